@@ -1,0 +1,26 @@
+// The conversion run: turns one open source text into the diagram file.
+#ifndef QVB_PIPELINE_CONVERSION_RUN_H_
+#define QVB_PIPELINE_CONVERSION_RUN_H_
+
+#include "pipeline/run_state.h"
+
+namespace qvb {
+
+// Fills the box tables, creates (or truncates) the diagram file at
+// DiagramPath(state) and, in Utf8Mode, writes the byte-order mark EF BB BF.
+// Throws IoError naming the path.
+void OpenDiagramFile(RunState& state);
+
+// Expects source_file open at its first byte, text_mode and program_dir (or
+// diagram_path) set, and new_service_client able to make clients. Copies
+// the text outside function bodies and writes each body's diagram in its
+// place, one service call per complete body, in source order. A body that
+// never closes ends the run normally after the "Function Syntax Error"
+// line. Both files are closed and the service state released on every end;
+// a failure (IoError, ServiceError, SilentStop) then propagates, and the
+// diagram file keeps everything written before it.
+void ConvertSource(RunState& state);
+
+}  // namespace qvb
+
+#endif  // QVB_PIPELINE_CONVERSION_RUN_H_

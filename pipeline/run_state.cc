@@ -1,0 +1,18 @@
+#include "pipeline/run_state.h"
+
+namespace qvb {
+
+TextMode TextModeForLanguage(uint16_t language_id) {
+  return language_id == 2052 ? TextMode::GbMode : TextMode::Utf8Mode;
+}
+
+std::string DiagramPath(const RunState& state) {
+  if (!state.diagram_path.empty()) return state.diagram_path;
+  return state.program_dir + kDiagramFileName;
+}
+
+void OpenSourceFile(RunState& state) {
+  state.source_file = OpenTextFile(state.source_path);
+}
+
+}  // namespace qvb

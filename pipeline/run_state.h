@@ -1,0 +1,69 @@
+// The state of conversion runs, one object passed explicitly to every stage.
+#ifndef QVB_PIPELINE_RUN_STATE_H_
+#define QVB_PIPELINE_RUN_STATE_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/text_reader.h"
+#include "platform/text_writer.h"
+#include "service/convert_body.h"
+#include "service/iquorvimble1.h"
+
+namespace qvb {
+
+// The run-wide character-set mode, fixed once at start-up.
+enum class TextMode { GbMode, Utf8Mode };
+
+// 2052 (Chinese, People's Republic of China) gives GbMode; every other
+// language identifier gives Utf8Mode.
+TextMode TextModeForLanguage(uint16_t language_id);
+
+inline constexpr char kDiagramFileName[] = "x.ns.txt";
+
+// Told of the progress of a run; every method has an empty default.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  // A function body has been converted and its diagram written.
+  virtual void OnFunctionDone(int /*functions_done*/,
+                              uint64_t /*bytes_read*/) {}
+};
+
+struct RunState {
+  TextMode text_mode = TextMode::Utf8Mode;
+  // Directory of the executable, with its trailing '/'.
+  std::string program_dir;
+  // When not empty, the diagram file is written here instead of
+  // program_dir + kDiagramFileName (same bytes either way).
+  std::string diagram_path;
+  std::string source_path;
+  std::unique_ptr<TextReader> source_file;
+  std::unique_ptr<TextWriter> diagram_file;
+  bool at_end = false;
+  std::string body_text;
+  std::string diagram_text;
+  // The eleven box codes and their 22 glyphs (GB2312 half, then UTF-8
+  // half); filled by OpenDiagramFile at every run.
+  std::array<unsigned char, 11> box_codes{};
+  std::array<std::string_view, 22> box_glyphs{};
+  // Makes the service client of each body.
+  ServiceClientFactory new_service_client;
+  // The current client and the 16-bit strings of the last call.
+  ServiceCallState service;
+  RunObserver* observer = nullptr;
+};
+
+// The path the diagram file of this run goes to.
+std::string DiagramPath(const RunState& state);
+
+// Binds source_file to source_path and opens it for reading.
+// Throws IoError naming the path.
+void OpenSourceFile(RunState& state);
+
+}  // namespace qvb
+
+#endif  // QVB_PIPELINE_RUN_STATE_H_

@@ -1,0 +1,53 @@
+// Where the text-file layer gets its bytes and puts them: a file on disk, or
+// memory for tests. Every operation is checked; a failure throws IoError.
+#ifndef QVB_PLATFORM_BYTE_STREAM_H_
+#define QVB_PLATFORM_BYTE_STREAM_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace qvb {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `n` bytes into `buf`; returns how many, 0 only at the end.
+  // Throws IoError when the read fails.
+  virtual size_t Read(char* buf, size_t n) = 0;
+  // Releases the source. Throws IoError when that fails. Idempotent.
+  virtual void Close() = 0;
+  // The path (or a name for memory) used in error messages.
+  virtual const std::string& Name() const = 0;
+};
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Writes all `n` bytes or throws IoError.
+  virtual void Write(const char* buf, size_t n) = 0;
+  // Makes the bytes durable as far as the system promises and releases the
+  // sink. Throws IoError when that fails. Idempotent.
+  virtual void Close() = 0;
+  virtual const std::string& Name() const = 0;
+};
+
+// Opens `path` for reading. Throws IoError ("cannot open PATH: reason"),
+// also when the path names a directory.
+std::unique_ptr<ByteSource> OpenFileSource(const std::string& path);
+
+// Creates `path` for writing, truncating an existing file.
+// Throws IoError ("cannot create PATH: reason").
+std::unique_ptr<ByteSink> CreateFileSink(const std::string& path);
+
+// A source over a copy of `bytes`.
+std::unique_ptr<ByteSource> MemorySource(std::string bytes,
+                                         std::string name = "<memory>");
+
+// A sink that appends to `*out`, which must outlive it.
+std::unique_ptr<ByteSink> MemorySink(std::string* out,
+                                     std::string name = "<memory>");
+
+}  // namespace qvb
+
+#endif  // QVB_PLATFORM_BYTE_STREAM_H_

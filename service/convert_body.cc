@@ -1,0 +1,30 @@
+#include "service/convert_body.h"
+
+namespace qvb {
+
+std::u16string Widen(std::string_view bytes) {
+  std::u16string units(bytes.size(), u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    units[i] = static_cast<unsigned char>(bytes[i]);
+  }
+  return units;
+}
+
+std::string Narrow(std::u16string_view units) {
+  std::string bytes(units.size(), '\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    bytes[i] = static_cast<char>(units[i] & 0xFF);
+  }
+  return bytes;
+}
+
+void ConvertBody(std::string_view body_text,
+                 const ServiceClientFactory& factory, ServiceCallState* call,
+                 std::string* diagram_text) {
+  call->wide_body_text = Widen(body_text);
+  NewServiceClient(call->current_client, factory);
+  call->wide_diagram_text = call->current_client->CtoVoNS(call->wide_body_text);
+  *diagram_text = Narrow(call->wide_diagram_text);
+}
+
+}  // namespace qvb

@@ -1,0 +1,11 @@
+#include "service/iquorvimble1.h"
+
+namespace qvb {
+
+void NewServiceClient(std::shared_ptr<IQuorvimble>& slot,
+                      const ServiceClientFactory& factory) {
+  slot.reset();
+  slot = factory();
+}
+
+}  // namespace qvb

@@ -1,0 +1,44 @@
+// The service interface unit: the conversion service's one operation, the
+// fixed values of its binding, and the client factory.
+#ifndef QVB_SERVICE_IQUORVIMBLE1_H_
+#define QVB_SERVICE_IQUORVIMBLE1_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qvb {
+
+// The request path of the service endpoint. The host comes from
+// VONS_SERVICE or the embedded service; the path never changes.
+inline constexpr char kServicePath[] =
+    "/Qvb11Mi/pwsQvb10VelMi.dll/soap/IQuorvimble";
+inline constexpr char kServiceNamespace[] = "urn:QuorvimbleIntf-IQuorvimble";
+inline constexpr char kServiceAction[] =
+    "urn:QuorvimbleIntf-IQuorvimble#CtoVoNS";
+inline constexpr char kOperationName[] = "CtoVoNS";
+inline constexpr char kParameterName[] = "s_in";
+
+// The conversion service as the run sees it.
+class IQuorvimble {
+ public:
+  virtual ~IQuorvimble() = default;
+  // Turns one widened function body into its widened diagram. One call is
+  // one exchange with the service. Blocks until the answer is read.
+  // Throws ServiceError on any failure of the call, SilentStop when the
+  // user cancels or the network cannot be reached at all.
+  virtual std::u16string CtoVoNS(const std::u16string& s_in) = 0;
+};
+
+// Makes a new client of the service, bound to its endpoint.
+using ServiceClientFactory = std::function<std::shared_ptr<IQuorvimble>()>;
+
+// Releases the client `slot` holds (closing its connection) before making
+// the new one with `factory`, then puts the new client into `slot`.
+// Whatever `factory` throws leaves `slot` empty.
+void NewServiceClient(std::shared_ptr<IQuorvimble>& slot,
+                      const ServiceClientFactory& factory);
+
+}  // namespace qvb
+
+#endif  // QVB_SERVICE_IQUORVIMBLE1_H_
