@@ -1,0 +1,22 @@
+// The diagram engine: one normalised function body in, its Nassi-Shneiderman
+// diagram out.
+#ifndef QVB_ENGINE_DIAGRAM_ENGINE_H_
+#define QVB_ENGINE_DIAGRAM_ENGINE_H_
+
+#include <string>
+#include <string_view>
+
+namespace qvb {
+
+// `body_text` is a widened body as the client sends it: from the byte after
+// the opening brace through the closing `}`, one line, an LF where each
+// directive ended; units 128-255 are opaque text bytes. Returns the diagram:
+// rows of equal width placed one after another, the top row only of the
+// units 218, 196 and 191 and ending in the first unit 191, box codes as the
+// units 179-218 of code page 437, the body's own text in the very units in
+// which it came. Never fails: what cannot be placed becomes a text row.
+std::u16string DrawDiagram(std::u16string_view body_text);
+
+}  // namespace qvb
+
+#endif  // QVB_ENGINE_DIAGRAM_ENGINE_H_
