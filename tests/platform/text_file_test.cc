@@ -1,0 +1,124 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/errors.h"
+#include "platform/text_reader.h"
+#include "platform/text_writer.h"
+
+namespace qvb {
+namespace {
+
+std::string ReadAll(TextReader& in) {
+  std::string out;
+  while (!in.AtEnd()) out.push_back(in.Read());
+  return out;
+}
+
+TEST(TextReaderTest, InputEndsAtPhysicalEndOrFirst1A) {
+  struct Case {
+    std::string bytes;
+    std::string readable;
+  } cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"ab\x1A" "cd", "ab"},
+      {"\x1A" "abc", ""},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    TextReader in(MemorySource(c.bytes));
+    EXPECT_EQ(ReadAll(in), c.readable);
+    EXPECT_TRUE(in.AtEnd());
+  }
+}
+
+TEST(TextReaderTest, ReadAtEndGives1AAndDoesNotMoveOn) {
+  TextReader in(MemorySource("x\x1Ay"));
+  EXPECT_EQ(in.Read(), 'x');
+  EXPECT_EQ(in.Read(), '\x1A');
+  EXPECT_EQ(in.Read(), '\x1A');
+  EXPECT_EQ(in.Position(), 1u);
+  EXPECT_TRUE(in.AtEnd());
+}
+
+TEST(TextReaderTest, LargeInputCrossesBufferBoundaries) {
+  std::string big(300000, 'q');
+  big[200001] = 'z';
+  TextReader in(MemorySource(big));
+  EXPECT_EQ(ReadAll(in), big);
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/qvb-platform-XXXXXX";
+    path_ = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(TextFileTest, FailuresNameThePathAndTheReason) {
+  TempDir dir;
+  const std::string missing = dir.path() + "/missing.c";
+  try {
+    OpenTextFile(missing);
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot open " + missing + ": No such file or directory");
+  }
+  try {
+    OpenTextFile(dir.path());
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot open " + dir.path() + ": Is a directory");
+  }
+  const std::string in_missing_dir = dir.path() + "/no/x.ns.txt";
+  try {
+    CreateTextFile(in_missing_dir);
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot create " + in_missing_dir + ": No such file or directory");
+  }
+}
+
+TEST(TextFileTest, WriterTruncatesAndIsCompleteAfterClose) {
+  TempDir dir;
+  const std::string path = dir.path() + "/out.txt";
+  { std::ofstream(path) << "old content that must go"; }
+  auto out = CreateTextFile(path);
+  std::string big(100000, 'b');
+  out->Put('a');
+  out->Write(big);
+  out->EndLine();
+  out->Close();
+  auto in = OpenTextFile(path);
+  EXPECT_EQ(ReadAll(*in), "a" + big + "\r\n");
+}
+
+TEST(TextFileTest, WriteFailureIsReported) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  auto out = CreateTextFile("/dev/full");
+  out->Write("some bytes");
+  try {
+    out->Close();
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot write /dev/full: No space left on device");
+  }
+}
+
+}  // namespace
+}  // namespace qvb
