@@ -1,0 +1,539 @@
+#include "service/soap_xml.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/errors.h"
+#include "service/iquorvimble1.h"
+
+namespace qvb {
+namespace {
+
+constexpr char kEnvelopeNs[] = "http://schemas.xmlsoap.org/soap/envelope/";
+
+// Longest excerpt of XML text or of a source line put into a message, so
+// that a 64 MiB answer cannot turn into a 64 MiB error box.
+constexpr size_t kMaxExcerptBytes = 2000;
+constexpr size_t kMaxLineExcerptBytes = 60;
+
+void AppendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Reads the code point starting at units[*i] and moves *i past it; an
+// unpaired surrogate gives U+FFFD.
+char32_t NextCodePoint(std::u16string_view units, size_t* i) {
+  char32_t u = units[(*i)++];
+  if (u >= 0xD800 && u <= 0xDBFF) {
+    if (*i < units.size() && units[*i] >= 0xDC00 && units[*i] <= 0xDFFF) {
+      char32_t low = units[(*i)++];
+      return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+    }
+    return 0xFFFD;
+  }
+  if (u >= 0xDC00 && u <= 0xDFFF) return 0xFFFD;
+  return u;
+}
+
+// Character data for element content. XML 1.0 cannot carry the C0 controls
+// other than tab, LF and CR, not even as character references, so they go
+// as a space: inside a C function body they can only ever be white space.
+// CR is written as a reference because a parser turns a literal CR into LF.
+void AppendEscaped(std::u16string_view text, std::string& out) {
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = NextCodePoint(text, &i);
+    switch (cp) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case '\t':
+      case '\n':
+        out.push_back(static_cast<char>(cp));
+        break;
+      default:
+        if (cp < 0x20) {
+          out.push_back(' ');
+        } else if (cp == 0xFFFE || cp == 0xFFFF) {
+          AppendUtf8(0xFFFD, out);
+        } else {
+          AppendUtf8(cp, out);
+        }
+    }
+  }
+}
+
+constexpr char kEnvelopeOpen[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<SOAP-ENV:Envelope"
+    " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+    " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+    " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+    "<SOAP-ENV:Body"
+    " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+constexpr char kEnvelopeClose[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+
+// Builds "<NS1:{operation} xmlns:NS1=..."><{param} xsi:type="xsd:string">
+// {value}</{param}></NS1:{operation}>" inside the envelope.
+std::string BuildCallEnvelope(std::string_view operation,
+                              std::string_view param,
+                              std::u16string_view value) {
+  std::string out;
+  out.reserve(sizeof(kEnvelopeOpen) + sizeof(kEnvelopeClose) + 160 +
+              value.size() + value.size() / 8);
+  out += kEnvelopeOpen;
+  out += "<NS1:";
+  out += operation;
+  out += " xmlns:NS1=\"";
+  out += kServiceNamespace;
+  out += "\"><";
+  out += param;
+  out += " xsi:type=\"xsd:string\">";
+  AppendEscaped(value, out);
+  out += "</";
+  out += param;
+  out += "></NS1:";
+  out += operation;
+  out += ">";
+  out += kEnvelopeClose;
+  return out;
+}
+
+void InitLibxml() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+struct DocDeleter {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct CtxtDeleter {
+  void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+
+// What one parse noticed besides the tree.
+struct ParseReport {
+  bool has_doctype = false;
+  bool has_error = false;
+  std::string error_message;
+  int error_line = 0;
+};
+
+// libxml2 calls the internal-subset handler as soon as it has read
+// "<!DOCTYPE name", before any declaration of the subset is parsed.
+void RefuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  static_cast<ParseReport*>(ctxt->_private)->has_doctype = true;
+  xmlStopParser(ctxt);
+}
+
+// Keeps the first error: later ones are usually echoes of it (a mismatched
+// tag is followed by "premature end of data").
+void KeepFirstError(void* ctx, xmlError* error) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  auto* report = static_cast<ParseReport*>(ctxt->_private);
+  if (report->has_error || error->level < XML_ERR_ERROR) return;
+  report->has_error = true;
+  report->error_message = error->message ? error->message : "";
+  report->error_line = error->line;
+}
+
+std::string Chars(const xmlChar* s) {
+  return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// Cuts `s` to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string Excerpt(std::string_view s, size_t limit) {
+  if (s.size() <= limit) return std::string(s);
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return std::string(s.substr(0, end)) + "...";
+}
+
+// The start of line `line` (1-based) of `body`, for the parser's message.
+std::string SourceLine(std::string_view body, int line) {
+  size_t start = 0;
+  for (int n = 1; n < line; ++n) {
+    size_t lf = body.find('\n', start);
+    if (lf == std::string_view::npos) return "";
+    start = lf + 1;
+  }
+  size_t end = body.find('\n', start);
+  std::string_view text =
+      body.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                       : end - start);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  std::string out = Excerpt(text, kMaxLineExcerptBytes);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return out;
+}
+
+// Parses a SOAP message of kind `what` ("response" or "request") with no
+// network, no DTD, no entity expansion and no document type declaration.
+DocPtr ParseSoap(std::string_view body, std::string_view what) {
+  const std::string prefix = "The SOAP " + std::string(what) + " ";
+  if (body.size() > kMaxXmlBytes) {
+    throw ServiceError(prefix + "is too large: " + std::to_string(body.size()) +
+                       " bytes, more than the limit of " +
+                       std::to_string(kMaxXmlBytes) + " bytes (64 MiB)");
+  }
+  InitLibxml();
+  std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
+  if (!ctxt) throw ServiceError(prefix + "cannot be read: out of memory");
+  ParseReport report;
+  ctxt->_private = &report;
+  ctxt->sax->internalSubset = RefuseDoctype;
+  ctxt->sax->serror = KeepFirstError;
+  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA |
+                           XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  DocPtr doc(xmlCtxtReadMemory(ctxt.get(), body.data(),
+                               static_cast<int>(body.size()), nullptr, nullptr,
+                               kOptions));
+  if (report.has_doctype) {
+    throw ServiceError(prefix +
+                       "holds a document type declaration, which a SOAP "
+                       "message must not carry");
+  }
+  if (!doc || !ctxt->wellFormed || report.has_error) {
+    std::string message = prefix + "is not well-formed XML";
+    if (report.has_error) {
+      message += ": " + Trimmed(report.error_message);
+      if (report.error_line > 0) {
+        message += " (line " + std::to_string(report.error_line) + ": \"" +
+                   SourceLine(body, report.error_line) + "\")";
+      }
+    }
+    throw ServiceError(message);
+  }
+  return doc;
+}
+
+std::string LocalName(const xmlNode* node) { return Chars(node->name); }
+
+std::string NamespaceOf(const xmlNode* node) {
+  return node->ns ? Chars(node->ns->href) : "";
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+xmlNode* FirstElementChild(xmlNode* node) {
+  for (xmlNode* c = node->children; c; c = c->next) {
+    if (c->type == XML_ELEMENT_NODE) return c;
+  }
+  return nullptr;
+}
+
+// The value of the attribute with local name `name` in any namespace.
+std::optional<std::string> AttributeByLocalName(const xmlNode* node,
+                                                const char* name) {
+  for (xmlAttr* a = node->properties; a; a = a->next) {
+    if (Chars(a->name) == name) {
+      xmlChar* v = xmlNodeListGetString(node->doc, a->children, 1);
+      std::string value = Chars(v);
+      xmlFree(v);
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string NodeXml(xmlNode* node) {
+  xmlBuffer* buf = xmlBufferCreate();
+  xmlNodeDump(buf, node->doc, node, 0, 0);
+  std::string out(reinterpret_cast<const char*>(xmlBufferContent(buf)),
+                  xmlBufferLength(buf));
+  xmlBufferFree(buf);
+  return out;
+}
+
+xmlNode* FindById(xmlNode* node, std::string_view id) {
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    auto value = AttributeByLocalName(node, "id");
+    if (value && *value == id) return node;
+    if (xmlNode* found = FindById(node->children, id)) return found;
+  }
+  return nullptr;
+}
+
+// The string value of a parameter or result element: multi-reference
+// values followed, a single text child exactly as parsed, no children
+// empty, anything else the XML text of the children.
+std::u16string ReadStringValue(xmlNode* element, std::string_view what) {
+  auto href = AttributeByLocalName(element, "href");
+  if (href && href->size() > 1 && (*href)[0] == '#') {
+    std::string id = href->substr(1);
+    xmlNode* target = FindById(xmlDocGetRootElement(element->doc), id);
+    if (!target) {
+      throw ServiceError("The SOAP " + std::string(what) +
+                         " refers to the value #" + id +
+                         " but holds no element with that id");
+    }
+    element = target;
+  }
+  xmlNode* first = element->children;
+  if (!first) return u"";
+  if (!first->next && first->type == XML_TEXT_NODE) {
+    return Utf8ToUtf16(Chars(first->content));
+  }
+  std::string xml;
+  for (xmlNode* c = first; c; c = c->next) xml += NodeXml(c);
+  return Utf8ToUtf16(xml);
+}
+
+void CheckEnvelope(xmlNode* root, std::string_view what) {
+  const std::string invalid = "Invalid SOAP " + std::string(what) + ": ";
+  if (!root) throw ServiceError(invalid + "it has no document element");
+  if (LocalName(root) != "Envelope" || NamespaceOf(root) != kEnvelopeNs) {
+    std::string ns = NamespaceOf(root);
+    throw ServiceError(
+        invalid + "expected the element Envelope in namespace " + kEnvelopeNs +
+        ", found " + LocalName(root) +
+        (ns.empty() ? " in no namespace" : " in namespace " + ns));
+  }
+  if (!root->children) throw ServiceError(invalid + "its Envelope is empty");
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size() + units.size() / 2);
+  size_t i = 0;
+  while (i < units.size()) AppendUtf8(NextCodePoint(units, &i), out);
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    int len = 0;
+    char32_t cp = 0, min = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2, cp = b & 0x1F, min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3, cp = b & 0x0F, min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4, cp = b & 0x07, min = 0x10000;
+    }
+    bool ok = len > 0 && i + len <= n;
+    for (int k = 1; ok && k < len; ++k) {
+      unsigned char c = static_cast<unsigned char>(bytes[i + k]);
+      if ((c & 0xC0) != 0x80) {
+        ok = false;
+      } else {
+        cp = (cp << 6) | (c & 0x3F);
+      }
+    }
+    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
+      ok = false;
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string BuildRequestEnvelope(std::u16string_view s_in) {
+  return BuildCallEnvelope(kOperationName, kParameterName, s_in);
+}
+
+std::string BuildResponseEnvelope(std::u16string_view result) {
+  return BuildCallEnvelope(std::string(kOperationName) + "Response", "return",
+                           result);
+}
+
+std::string BuildFaultEnvelope(std::string_view faultcode,
+                               std::string_view faultstring) {
+  std::string out = kEnvelopeOpen;
+  out += "<SOAP-ENV:Fault><faultcode>";
+  AppendEscaped(Utf8ToUtf16(faultcode), out);
+  out += "</faultcode><faultstring>";
+  AppendEscaped(Utf8ToUtf16(faultstring), out);
+  out += "</faultstring></SOAP-ENV:Fault>";
+  out += kEnvelopeClose;
+  return out;
+}
+
+std::u16string ReadAnswerEnvelope(std::string_view body) {
+  DocPtr doc = ParseSoap(body, "response");
+  xmlNode* root = xmlDocGetRootElement(doc.get());
+  CheckEnvelope(root, "response");
+
+  bool seen_body = false, seen_header = false;
+  std::optional<std::u16string> result;
+  for (xmlNode* child = root->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    const std::string name = LocalName(child);
+    if (name == "Header") {
+      if (seen_header) {
+        throw ServiceError("Invalid SOAP response: it has a second Header");
+      }
+      seen_header = true;
+      for (xmlNode* entry = child->children; entry; entry = entry->next) {
+        if (entry->type != XML_ELEMENT_NODE) continue;
+        auto must = AttributeByLocalName(entry, "mustUnderstand");
+        if (must && (*must == "1" || *must == "true")) {
+          throw ServiceError("The SOAP response header entry " +
+                             LocalName(entry) +
+                             " must be understood but was not handled");
+        }
+      }
+    } else if (name == "Body") {
+      if (seen_body) {
+        throw ServiceError("Invalid SOAP response: it has a second Body");
+      }
+      seen_body = true;
+      xmlNode* response = FirstElementChild(child);
+      if (!response) {
+        throw ServiceError(
+            "The SOAP response held no response element: its Body has no "
+            "element child");
+      }
+      if (LocalName(response) == "Fault") {
+        std::string faultstring;
+        for (xmlNode* c = response->children; c; c = c->next) {
+          if (c->type == XML_ELEMENT_NODE &&
+              EqualsNoCase(LocalName(c), "faultstring")) {
+            xmlChar* text = xmlNodeGetContent(c);
+            faultstring = Chars(text);
+            xmlFree(text);
+            break;
+          }
+        }
+        throw ServiceError(faultstring);
+      }
+      xmlNode* chosen = nullptr;
+      int element_children = 0;
+      for (xmlNode* c = response->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        ++element_children;
+        if (!chosen && (EqualsNoCase(LocalName(c), "Result") ||
+                        EqualsNoCase(LocalName(c), "Return"))) {
+          chosen = c;
+        }
+      }
+      if (element_children == 1) chosen = FirstElementChild(response);
+      if (!chosen) {
+        throw ServiceError(
+            "The SOAP response has no result element: expected one child "
+            "or one named Result or Return in " +
+            Excerpt(NodeXml(response), kMaxExcerptBytes));
+      }
+      result = ReadStringValue(chosen, "response");
+    }
+  }
+  if (!seen_body) {
+    throw ServiceError(
+        "The SOAP response held no response element: its Envelope has no "
+        "Body");
+  }
+  return *result;
+}
+
+SoapRequest ReadRequestEnvelope(std::string_view body) {
+  DocPtr doc = ParseSoap(body, "request");
+  xmlNode* root = xmlDocGetRootElement(doc.get());
+  CheckEnvelope(root, "request");
+
+  xmlNode* body_element = nullptr;
+  for (xmlNode* child = root->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE || LocalName(child) != "Body") {
+      continue;
+    }
+    if (body_element) {
+      throw ServiceError("Invalid SOAP request: it has a second Body");
+    }
+    body_element = child;
+  }
+  if (!body_element) {
+    throw ServiceError("Invalid SOAP request: its Envelope has no Body");
+  }
+  xmlNode* operation = FirstElementChild(body_element);
+  if (!operation) {
+    throw ServiceError(
+        "Invalid SOAP request: its Body has no operation element");
+  }
+  SoapRequest request;
+  request.operation = LocalName(operation);
+  request.operation_namespace = NamespaceOf(operation);
+  for (xmlNode* c = operation->children; c; c = c->next) {
+    if (c->type == XML_ELEMENT_NODE && LocalName(c) == kParameterName) {
+      request.s_in = ReadStringValue(c, "request");
+      return request;
+    }
+  }
+  throw ServiceError("Invalid SOAP request: the operation " +
+                     request.operation + " has no " + kParameterName +
+                     " parameter");
+}
+
+}  // namespace qvb

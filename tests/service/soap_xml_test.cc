@@ -1,0 +1,280 @@
+#include "service/soap_xml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/errors.h"
+#include "service/convert_body.h"
+
+namespace qvb {
+namespace {
+
+constexpr char kHead[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<SOAP-ENV:Envelope"
+    " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+    " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+    " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+    "<SOAP-ENV:Body"
+    " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+constexpr char kTail[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+
+std::string Request(const std::string& s_in_xml) {
+  return std::string(kHead) +
+         "<NS1:CtoVoNS xmlns:NS1=\"urn:QuorvimbleIntf-IQuorvimble\">"
+         "<s_in xsi:type=\"xsd:string\">" +
+         s_in_xml + "</s_in></NS1:CtoVoNS>" + kTail;
+}
+
+TEST(BuildRequestEnvelopeTest, WritesTheEnvelopeWithFixedPrefixesAndEscapes) {
+  struct Case {
+    std::string body_bytes;
+    std::string s_in_xml;
+  } cases[] = {
+      {"\x41\x3C\x26\xE4", "A&lt;&amp;\xC3\xA4"},
+      {"\xB3\xC4", "\xC2\xB3\xC3\x84"},
+      {"", ""},
+      {"a > b\n#x\t\"'", "a &gt; b\n#x\t\"'"},
+      // A CR would reach the server as LF; controls XML cannot carry are
+      // white space in C and travel as such.
+      {"x\ry", "x&#13;y"},
+      {std::string("a\0b\x0C", 4), "a b "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BuildRequestEnvelope(Widen(c.body_bytes)), Request(c.s_in_xml))
+        << c.s_in_xml;
+  }
+}
+
+TEST(SoapRoundTripTest, TheServerReadsWhatTheClientSentAndBack) {
+  const std::u16string values[] = {u"",
+                                   u"A<&\u00E4",
+                                   u"\u00DA\u00C4\u00BF\u00B3",
+                                   u"x\ry\nz\t ",
+                                   u"]]> &amp; \U0001F600",
+                                   u"  leading and trailing  "};
+  for (const std::u16string& v : values) {
+    SoapRequest request = ReadRequestEnvelope(BuildRequestEnvelope(v));
+    EXPECT_EQ(request.operation, "CtoVoNS");
+    EXPECT_EQ(request.operation_namespace, "urn:QuorvimbleIntf-IQuorvimble");
+    EXPECT_EQ(request.s_in, v);
+    EXPECT_EQ(ReadAnswerEnvelope(BuildResponseEnvelope(v)), v);
+  }
+}
+
+TEST(SoapRoundTripTest, AFaultEnvelopeFailsWithItsFaultstring) {
+  try {
+    ReadAnswerEnvelope(
+        BuildFaultEnvelope("SOAP-ENV:Client", "bad <s_in> & \xC3\xA4"));
+    FAIL();
+  } catch (const ServiceError& e) {
+    EXPECT_STREQ(e.what(), "bad <s_in> & \xC3\xA4");
+  }
+}
+
+constexpr char kEnv[] =
+    "<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\">";
+
+std::string Answer(const std::string& inner) {
+  return std::string(kEnv) + inner + "</e:Envelope>";
+}
+
+std::string Response(const std::string& children) {
+  return Answer("<e:Body><m:CtoVoNSResponse xmlns:m=\"urn:x\">" + children +
+                "</m:CtoVoNSResponse></e:Body>");
+}
+
+struct AnswerCase {
+  const char* name;
+  std::string body;
+  std::u16string value;  // expected when message is empty
+  std::string message;
+};
+
+TEST(ReadAnswerEnvelopeTest, Table) {
+  const AnswerCase cases[] = {
+      {"result", Response("<Result>\xC3\x9A\xC3\x84\xC2\xBF</Result>"),
+       u"\u00DA\u00C4\u00BF", ""},
+      {"return",
+       Response("<return xsi:type=\"xsd:string\" "
+                "xmlns:xsi=\"urn:i\">d&lt;i&#x2502;</return>"),
+       u"d<i\u2502", ""},
+      {"odd single child", Response("<x> text kept </x>"), u" text kept ", ""},
+      {"first match of several",
+       Response("<a>1</a><RETURN>2</RETURN><Result>3</Result>"), u"2", ""},
+      {"Result before Return", Response("<Result>r</Result><Return>t</Return>"),
+       u"r", ""},
+      {"none matching", Response("<a>1</a><b>2</b>"), u"",
+       "The SOAP response has no result element: expected one child or one "
+       "named Result or Return in <m:CtoVoNSResponse xmlns:m=\"urn:x\">"
+       "<a>1</a><b>2</b></m:CtoVoNSResponse>"},
+      {"no child of the response", Response("text only"), u"",
+       "The SOAP response has no result element: expected one child or one "
+       "named Result or Return in <m:CtoVoNSResponse xmlns:m=\"urn:x\">"
+       "text only</m:CtoVoNSResponse>"},
+      {"empty result", Response("<return/>"), u"", ""},
+      {"nil result",
+       Response("<return xmlns:xsi=\"http://www.w3.org/2001/"
+                "XMLSchema-instance\" xsi:nil=\"true\"/>"),
+       u"", ""},
+      {"mixed content", Response("<return>a<b>c</b></return>"), u"a<b>c</b>",
+       ""},
+      {"href",
+       Answer("<e:Body><m:R xmlns:m=\"urn:x\"><return href=\"#r1\"/></m:R>"
+              "<s id=\"r1\">\xC2\xBF</s></e:Body>"),
+       u"\u00BF", ""},
+      {"href to nothing", Response("<return href=\"#r9\"/>"), u"",
+       "The SOAP response refers to the value #r9 but holds no element with "
+       "that id"},
+      {"fault",
+       Answer("<e:Body><e:Fault><faultcode>e:Server</faultcode>"
+              "<FaultString>engine &amp; co failed</FaultString></e:Fault>"
+              "</e:Body>"),
+       u"", "engine & co failed"},
+      {"fault without faultstring",
+       Answer("<e:Body><e:Fault><faultcode>e:Server</faultcode></e:Fault>"
+              "</e:Body>"),
+       u"", ""},
+      {"malformed", "<?xml version=\"1.0\"?>\n<a>\n  <b>text</a>", u"",
+       "The SOAP response is not well-formed XML: Opening and ending tag "
+       "mismatch: b line 3 and a (line 3: \"  <b>text</a>\")"},
+      {"empty body", "", u"",
+       "The SOAP response is not well-formed XML: Document is empty (line 1: "
+       "\"\")"},
+      {"foreign namespace",
+       "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">"
+       "<s:Body/></s:Envelope>",
+       u"",
+       "Invalid SOAP response: expected the element Envelope in namespace "
+       "http://schemas.xmlsoap.org/soap/envelope/, found Envelope in "
+       "namespace http://www.w3.org/2003/05/soap-envelope"},
+      {"no namespace", "<html><body/></html>", u"",
+       "Invalid SOAP response: expected the element Envelope in namespace "
+       "http://schemas.xmlsoap.org/soap/envelope/, found html in no "
+       "namespace"},
+      {"empty envelope", Answer(""), u"",
+       "Invalid SOAP response: its Envelope is empty"},
+      {"second body",
+       Answer("<e:Body><r><return>1</return></r></e:Body><e:Body/>"), u"",
+       "Invalid SOAP response: it has a second Body"},
+      {"second header", Answer("<e:Header/><e:Header/><e:Body/>"), u"",
+       "Invalid SOAP response: it has a second Header"},
+      {"mustUnderstand",
+       Answer("<e:Header><t:Tx xmlns:t=\"urn:t\" e:mustUnderstand=\"1\"/>"
+              "</e:Header><e:Body><r><return>1</return></r></e:Body>"),
+       u"",
+       "The SOAP response header entry Tx must be understood but was not "
+       "handled"},
+      {"header entry understood optionally",
+       Answer("<e:Header><t:Tx xmlns:t=\"urn:t\" e:mustUnderstand=\"0\"/>"
+              "</e:Header><e:Body><r><return>1</return></r></e:Body>"),
+       u"1", ""},
+      {"body without element child", Answer("<e:Body> </e:Body>"), u"",
+       "The SOAP response held no response element: its Body has no element "
+       "child"},
+      {"no body", Answer("<e:Header/>"), u"",
+       "The SOAP response held no response element: its Envelope has no "
+       "Body"},
+      {"doctype",
+       "<?xml version=\"1.0\"?><!DOCTYPE e:Envelope [<!ENTITY x \"y\">]>" +
+           Response("<return>&x;</return>"),
+       u"",
+       "The SOAP response holds a document type declaration, which a SOAP "
+       "message must not carry"},
+      {"external entity",
+       "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x.dtd\">" +
+           Response("<return/>"),
+       u"",
+       "The SOAP response holds a document type declaration, which a SOAP "
+       "message must not carry"},
+      {"undeclared prefix", Response("<q:return>1</q:return>"), u"",
+       "The SOAP response is not well-formed XML: Namespace prefix q on "
+       "return is not defined (line 1: \"<e:Envelope "
+       "xmlns:e=\"http://schemas.xmlsoap.org/soap/envelop...\")"},
+      {"declared encoding",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+           Response("<return>\xB3\xC4</return>"),
+       u"\u00B3\u00C4", ""},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.message.empty() &&
+        std::string(c.name).find("fault") == std::string::npos) {
+      EXPECT_EQ(ReadAnswerEnvelope(c.body), c.value);
+      continue;
+    }
+    try {
+      std::u16string v = ReadAnswerEnvelope(c.body);
+      ADD_FAILURE() << "returned a value of " << v.size() << " units";
+    } catch (const ServiceError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(ReadAnswerEnvelopeTest, RefusesAnswersOverTheSizeLimit) {
+  std::string body(kMaxXmlBytes + 1, ' ');
+  try {
+    ReadAnswerEnvelope(body);
+    FAIL();
+  } catch (const ServiceError& e) {
+    EXPECT_EQ(e.what(),
+              "The SOAP response is too large: " + std::to_string(body.size()) +
+                  " bytes, more than the limit of 67108864 bytes "
+                  "(64 MiB)");
+  }
+}
+
+TEST(ReadRequestEnvelopeTest, FailsWithAClientMessage) {
+  const std::pair<std::string, std::string> cases[] = {
+      {Answer("<e:Body/>"),
+       "Invalid SOAP request: its Body has no operation element"},
+      {Answer("<e:Header/>"), "Invalid SOAP request: its Envelope has no Body"},
+      {Answer("<e:Body><n:CtoVoNS xmlns:n=\"urn:q\"><x/></n:CtoVoNS></e:Body>"),
+       "Invalid SOAP request: the operation CtoVoNS has no s_in parameter"},
+      {"<x/>",
+       "Invalid SOAP request: expected the element Envelope in namespace "
+       "http://schemas.xmlsoap.org/soap/envelope/, found x in no namespace"},
+      {"<!DOCTYPE x><x/>",
+       "The SOAP request holds a document type declaration, which a SOAP "
+       "message must not carry"},
+  };
+  for (const auto& [body, message] : cases) {
+    try {
+      ReadRequestEnvelope(body);
+      ADD_FAILURE() << body;
+    } catch (const ServiceError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+}
+
+TEST(ReadRequestEnvelopeTest, FollowsAMultiReferenceParameter) {
+  SoapRequest r = ReadRequestEnvelope(
+      Answer("<e:Body><n:CtoVoNS xmlns:n=\"urn:q\"><s_in href=\"#a\"/>"
+             "</n:CtoVoNS><v id=\"a\">x&lt;y</v></e:Body>"));
+  EXPECT_EQ(r.operation_namespace, "urn:q");
+  EXPECT_EQ(r.s_in, u"x<y");
+}
+
+TEST(Utf16Test, ConvertsBothWaysAndReplacesWhatIsInvalid) {
+  EXPECT_EQ(Utf16ToUtf8(u"A\u00E4\u2502\U0001F600"),
+            "A\xC3\xA4\xE2\x94\x82\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', 0xD800, u'b', 0xDC00}),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
+  EXPECT_EQ(Utf8ToUtf16("A\xC3\xA4\xE2\x94\x82\xF0\x9F\x98\x80"),
+            u"A\u00E4\u2502\U0001F600");
+  // A stray continuation byte, an overlong form, an encoded surrogate and a
+  // truncated sequence each become one replacement character per byte.
+  EXPECT_EQ(Utf8ToUtf16("\x80"
+                        "a\xC0\xAF"
+                        "b\xED\xA0\x80"
+                        "c\xE2\x94"),
+            u"\uFFFDa\uFFFD\uFFFDb\uFFFD\uFFFD\uFFFDc\uFFFD\uFFFD");
+}
+
+}  // namespace
+}  // namespace qvb
