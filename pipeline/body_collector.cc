@@ -1,9 +1,23 @@
 #include "pipeline/body_collector.h"
 
+#include <string_view>
+
 #include "pipeline/eerror.h"
 
 namespace qvb {
 namespace {
+
+// The bytes the collection acts on, in code and inside a string literal;
+// every other byte is only stored, so runs of them are taken in one step.
+struct ByteSet {
+  explicit constexpr ByteSet(std::string_view members) {
+    for (char c : members) in[static_cast<unsigned char>(c)] = true;
+  }
+  bool Has(char c) const { return in[static_cast<unsigned char>(c)]; }
+  bool in[256] = {};
+};
+constexpr ByteSet kActedOnInCode("\r\n\"#{}/*");
+constexpr ByteSet kActedOnInString("\r\n\"");
 
 void DiscardThroughLf(TextReader& in) {
   while (!in.AtEnd()) {
@@ -72,6 +86,17 @@ void CollectFunctionBody(RunState& state) {
     if (read_ahead) {
       read_ahead = false;
     } else {
+      const std::string_view ahead = in.Peek();
+      const ByteSet& acted_on =
+          quote_count % 2 != 0 ? kActedOnInString : kActedOnInCode;
+      size_t plain = 0;
+      while (plain < ahead.size() && !acted_on.Has(ahead[plain])) ++plain;
+      if (plain > 0) {
+        body.append(ahead.data(), plain);
+        in.Skip(plain);
+        if (in.AtEnd()) break;
+        continue;
+      }
       body.push_back(in.Read());
     }
     const size_t n = body.size();
@@ -114,14 +139,14 @@ void CollectFunctionBody(RunState& state) {
       SkipBlockComment(in);
     }
 
-    if (body_depth == 0) break;
-    if (in.AtEnd()) {
-      TextWriter& out = *state.diagram_file;
-      out.EndLine();
-      out.Write("Function Syntax Error");
-      out.EndLine();
-      throw Eerror();
-    }
+    if (body_depth == 0 || in.AtEnd()) break;
+  }
+  if (body_depth != 0) {
+    TextWriter& out = *state.diagram_file;
+    out.EndLine();
+    out.Write("Function Syntax Error");
+    out.EndLine();
+    throw Eerror();
   }
 
   NormaliseBody(body);

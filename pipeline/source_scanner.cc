@@ -1,11 +1,23 @@
 #include "pipeline/source_scanner.h"
 
 #include <string>
+#include <string_view>
 
 namespace qvb {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The bytes the main loop acts on; every other byte only joins the line, so
+// runs of them are taken in one step.
+struct ByteSet {
+  explicit constexpr ByteSet(std::string_view members) {
+    for (char c : members) in[static_cast<unsigned char>(c)] = true;
+  }
+  bool Has(char c) const { return in[static_cast<unsigned char>(c)]; }
+  bool in[256] = {};
+};
+constexpr ByteSet kActedOn("*/#\n\r(){};=");
 
 // After a CR taken as a line end, the input up to and including the next LF
 // (or to the end) belongs to that line end.
@@ -90,10 +102,18 @@ void ScanToFunction(RunState& state) {
   bool header_pending = false;
 
   for (;;) {
-    if (in.AtEnd()) {
+    const std::string_view ahead = in.Peek();
+    if (ahead.empty()) {
       out.Write(line);
       state.at_end = true;
       return;
+    }
+    size_t plain = 0;
+    while (plain < ahead.size() && !kActedOn.Has(ahead[plain])) ++plain;
+    if (plain > 0) {
+      line.append(ahead.data(), plain);
+      in.Skip(plain);
+      continue;
     }
     char c = in.Read();
     if (header_pending && (c == ';' || c == '=')) header_pending = false;

@@ -1,5 +1,6 @@
 #include "platform/text_reader.h"
 
+#include <cstring>
 #include <utility>
 
 namespace qvb {
@@ -15,11 +16,12 @@ bool TextReader::Refill() {
   size_t got = source_->Read(buf_.data(), buf_.size());
   pos_ = 0;
   len_ = got;
-  if (got == 0) {
+  if (const void* end = std::memchr(buf_.data(), kEndByte, got)) {
+    len_ = static_cast<const char*>(end) - buf_.data();
     exhausted_ = true;
-    return true;
   }
-  return buf_[0] == kEndByte;
+  if (got == 0) exhausted_ = true;
+  return len_ == 0;
 }
 
 void TextReader::Close() { source_->Close(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/byte_stream.h"
@@ -24,7 +25,7 @@ class TextReader {
   // True when the input is exhausted. May read ahead into the buffer;
   // throws IoError when that read fails.
   bool AtEnd() {
-    if (pos_ < len_) return buf_[pos_] == kEndByte;
+    if (pos_ < len_) return false;
     return Refill();
   }
 
@@ -36,6 +37,18 @@ class TextReader {
     return buf_[pos_++];
   }
 
+  // The bytes that can be read without another read of the source, at
+  // least one unless the input is at its end. Throws IoError.
+  std::string_view Peek() {
+    if (AtEnd()) return {};
+    return std::string_view(buf_.data() + pos_, len_ - pos_);
+  }
+  // Consumes `n` bytes of those Peek() returned.
+  void Skip(size_t n) {
+    pos_ += n;
+    consumed_ += n;
+  }
+
   // Number of bytes consumed so far.
   uint64_t Position() const { return consumed_; }
 
@@ -45,7 +58,8 @@ class TextReader {
   const std::string& Name() const { return source_->Name(); }
 
  private:
-  // Fills the buffer when it is used up; returns AtEnd().
+  // Fills the buffer when it is used up; returns AtEnd(). A 0x1A ends
+  // the input: the buffer is cut there and the source is not read again.
   bool Refill();
 
   std::unique_ptr<ByteSource> source_;
