@@ -1,0 +1,40 @@
+// What the conversion server tells its host about each request it answered:
+// one record per request, never the body. The server hands records to an
+// observer; the host decides where the lines go (`vons serve`: stderr).
+#ifndef QVB_SERVER_REQUEST_LOG_H_
+#define QVB_SERVER_REQUEST_LOG_H_
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace qvb {
+
+struct RequestRecord {
+  std::string remote;  // peer address, "" when unknown
+  std::string method;  // as received, "" when the request line was unreadable
+  std::string path;    // decoded path without the query
+  int status = 0;      // HTTP status of the answer
+  size_t request_bytes = 0;              // body bytes received
+  size_t response_bytes = 0;             // body bytes sent
+  std::chrono::microseconds elapsed{0};  // from routing to the answer sent
+};
+
+// Receives one record per answered request. Called from the server's worker
+// threads, possibly at the same time: implementations must be thread-safe
+// and quick (the answer's connection waits for the call).
+class RequestObserver {
+ public:
+  virtual ~RequestObserver() = default;
+  virtual void OnRequest(const RequestRecord& record) = 0;
+};
+
+// One log line without its line end, e.g.
+// "127.0.0.1 POST /x 200 in=311 out=1290 0.84ms". Method and path come from
+// the network, so control characters, spaces and bytes above 126 appear as
+// \xHH and a path is cut after 200 bytes: a request cannot forge lines.
+std::string FormatRequestRecord(const RequestRecord& record);
+
+}  // namespace qvb
+
+#endif  // QVB_SERVER_REQUEST_LOG_H_

@@ -1,0 +1,53 @@
+#include "server/serve_command.h"
+
+#include <mutex>
+
+#include "server/conversion_server.h"
+#include "server/request_log.h"
+#include "server/stop_signal.h"
+#include "service/iquorvimble1.h"
+
+namespace qvb {
+namespace {
+
+// Workers answer at the same time; whole lines keep them readable.
+class StreamLog : public RequestObserver {
+ public:
+  explicit StreamLog(std::ostream& out) : out_(out) {}
+
+  void OnRequest(const RequestRecord& record) override {
+    std::string line = FormatRequestRecord(record);
+    line.push_back('\n');
+    Write(line);
+  }
+
+  void Write(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out_ << line << std::flush;
+  }
+
+ private:
+  std::ostream& out_;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+int RunServeCommand(const std::string& host, int port, int threads,
+                    std::ostream& log) {
+  StopSignal stop;
+  StreamLog stream_log(log);
+  ConversionServer server;
+  server.SetObserver(&stream_log);
+  server.Start(host, port, threads);
+  std::string shown =
+      host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  stream_log.Write("serving http://" + shown + ":" +
+                   std::to_string(server.Port()) + kServicePath + "\n");
+  stop.Wait();
+  server.Stop();
+  stream_log.Write("stopped\n");
+  return 0;
+}
+
+}  // namespace qvb

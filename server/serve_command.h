@@ -1,0 +1,23 @@
+// `vons serve`: the conversion service in the foreground until the
+// operator stops it.
+#ifndef QVB_SERVER_SERVE_COMMAND_H_
+#define QVB_SERVER_SERVE_COMMAND_H_
+
+#include <ostream>
+#include <string>
+
+namespace qvb {
+
+// Serves on `host`:`port` with `threads` workers (0: the default) until
+// SIGINT or SIGTERM, then stops cleanly. Writes to `log`, one line each:
+// "serving http://HOST:PORT<service path>" once listening, a line per
+// request (request_log.h), and "stopped" at the end. Returns 0 after a
+// clean stop. Throws UsageError for a bad port or thread count and
+// ServiceError when it cannot listen. Call it before the process has
+// started other threads (see StopSignal).
+int RunServeCommand(const std::string& host, int port, int threads,
+                    std::ostream& log);
+
+}  // namespace qvb
+
+#endif  // QVB_SERVER_SERVE_COMMAND_H_

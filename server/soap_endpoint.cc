@@ -1,0 +1,135 @@
+#include "server/soap_endpoint.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <new>
+
+#include "engine/diagram_engine.h"
+#include "platform/errors.h"
+#include "service/iquorvimble1.h"
+#include "service/soap_xml.h"
+
+namespace qvb {
+namespace {
+
+constexpr char kClientFault[] = "SOAP-ENV:Client";
+constexpr char kServerFault[] = "SOAP-ENV:Server";
+constexpr char kOutOfMemory[] = "the server ran out of memory for this request";
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// "Text/XML; charset=utf-8" -> "text/xml".
+std::string MediaType(std::string_view content_type) {
+  std::string_view type = content_type.substr(0, content_type.find(';'));
+  std::string lower(Trim(type));
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
+  return lower;
+}
+
+// Header values end up in a faultstring that a user may read: keep them
+// short and printable.
+std::string Excerpt(std::string_view text) {
+  constexpr size_t kMax = 100;
+  std::string out;
+  for (char c : text.substr(0, kMax)) {
+    unsigned char u = static_cast<unsigned char>(c);
+    out.push_back(u < 0x20 || u == 0x7F ? '?' : c);
+  }
+  if (text.size() > kMax) out += "...";
+  return out;
+}
+
+// Returns the faultstring when the headers rule the request out.
+std::optional<std::string> CheckHeaders(
+    const std::optional<std::string>& content_type,
+    const std::optional<std::string>& soap_action) {
+  if (content_type) {
+    std::string type = MediaType(*content_type);
+    if (type == "application/soap+xml") {
+      return "SOAP 1.2 requests (application/soap+xml) are not served: "
+             "this service speaks SOAP 1.1, sent as text/xml";
+    }
+    if (type != "text/xml" && type != "application/xml") {
+      return "unsupported Content-Type \"" + Excerpt(*content_type) +
+             "\": a SOAP 1.1 request is sent as text/xml";
+    }
+  }
+  if (soap_action) {
+    std::string_view action = Trim(*soap_action);
+    if (action.size() >= 2 && action.front() == '"' && action.back() == '"') {
+      action = action.substr(1, action.size() - 2);
+    }
+    // An empty SOAPAction leaves the intent to the envelope.
+    if (!action.empty() && action != kServiceAction) {
+      return "unknown SOAPAction \"" + Excerpt(action) + "\": expected \"" +
+             std::string(kServiceAction) + "\"";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+HttpAnswer FaultAnswer(std::string_view faultcode,
+                       std::string_view faultstring) {
+  return HttpAnswer{500, kXmlContentType,
+                    BuildFaultEnvelope(faultcode, faultstring)};
+}
+
+HttpAnswer AnswerServiceCall(const std::optional<std::string>& content_type,
+                             const std::optional<std::string>& soap_action,
+                             std::string_view body) {
+  if (auto fault = CheckHeaders(content_type, soap_action)) {
+    return FaultAnswer(kClientFault, *fault);
+  }
+  SoapRequest request;
+  try {
+    request = ReadRequestEnvelope(body);
+  } catch (const ServiceError& e) {
+    return FaultAnswer(kClientFault, e.what());
+  } catch (const std::bad_alloc&) {
+    return FaultAnswer(kServerFault, kOutOfMemory);
+  } catch (const std::exception& e) {
+    return FaultAnswer(kServerFault,
+                       std::string("cannot read the request: ") + e.what());
+  }
+  if (request.operation != kOperationName ||
+      request.operation_namespace != kServiceNamespace) {
+    std::string found =
+        request.operation_namespace.empty()
+            ? "no namespace"
+            : "namespace " + Excerpt(request.operation_namespace);
+    return FaultAnswer(kClientFault, "unknown operation " +
+                                         Excerpt(request.operation) + " in " +
+                                         found + ": this service offers " +
+                                         kOperationName + " in namespace " +
+                                         kServiceNamespace);
+  }
+  std::u16string diagram;
+  try {
+    diagram = DrawDiagram(request.s_in);
+  } catch (const std::bad_alloc&) {
+    return FaultAnswer(kServerFault, kOutOfMemory);
+  } catch (const std::exception& e) {
+    return FaultAnswer(kServerFault,
+                       std::string("the diagram engine failed: ") + e.what());
+  }
+  try {
+    return HttpAnswer{200, kXmlContentType, BuildResponseEnvelope(diagram)};
+  } catch (const std::bad_alloc&) {
+    return FaultAnswer(kServerFault, kOutOfMemory);
+  }
+}
+
+}  // namespace qvb
