@@ -238,6 +238,8 @@ void ConversionServer::Impl::Configure(ListeningServer& server) {
                           nullptr, 10) > kMaxXmlBytes) {
           SetText(res, 413, TooLargeText());
           CloseAfter(res);
+          // This early answer goes out without the library's framing.
+          res.set_header("Content-Length", std::to_string(res.body.size()));
           return 413;
         }
         return 100;

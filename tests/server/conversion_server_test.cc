@@ -1,0 +1,402 @@
+// The conversion server over real HTTP on loopback: the SOAP client gets
+// its diagram, every bad request gets its Fault or status and leaves the
+// server answering, the WSDL names the server, each request is logged.
+#include "server/conversion_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/diagram_engine.h"
+#include "platform/errors.h"
+#include "service/convert_body.h"
+#include "service/iquorvimble1.h"
+#include "service/soap_client.h"
+#include "service/soap_xml.h"
+#include "tests/server/raw_http.h"
+
+namespace qvb {
+namespace {
+
+using testing::Envelope;
+using ::testing::HasSubstr;
+using testing::RawRequest;
+using testing::RawResponse;
+using testing::SendRaw;
+using ::testing::StartsWith;
+
+constexpr char kGoodBody[] = "int s = 0; if (x < 0) s = -1; return s; }";
+
+class Recorder : public RequestObserver {
+ public:
+  void OnRequest(const RequestRecord& record) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_.push_back(record);
+  }
+  std::vector<RequestRecord> Records() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<RequestRecord> records_;
+};
+
+class ConversionServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.SetObserver(&recorder_);
+    server_.Start("127.0.0.1", 0, 4);
+  }
+
+  std::shared_ptr<IQuorvimble> NewClient() {
+    return SoapClientFactory(ServiceAddress{"127.0.0.1", server_.Port()})();
+  }
+
+  // A real client's call must still come back right.
+  void ExpectServerStillAnswers() {
+    std::u16string body = Widen(kGoodBody);
+    EXPECT_EQ(NewClient()->CtoVoNS(body), DrawDiagram(body));
+  }
+
+  Recorder recorder_;
+  ConversionServer server_;
+};
+
+TEST_F(ConversionServerTest, SoapClientGetsTheDiagramWithItsBytesUnchanged) {
+  // GB2312 and UTF-8 bytes inside a string, and what XML must escape.
+  const std::string body =
+      "puts(\"\xC4\xE3\xBA\xC3 \xE4\xBD\xA0 <&>\"); return 0; }";
+  ServiceCallState call;
+  std::string diagram;
+  ConvertBody(body,
+              SoapClientFactory(ServiceAddress{"127.0.0.1", server_.Port()}),
+              &call, &diagram);
+  EXPECT_EQ(diagram, Narrow(DrawDiagram(Widen(body))));
+  EXPECT_THAT(diagram, HasSubstr("\xC4\xE3\xBA\xC3 \xE4\xBD\xA0 <&>"));
+}
+
+TEST_F(ConversionServerTest, AnswersWithXmlContentType) {
+  RawResponse r = SendRaw(
+      server_.Port(), {"POST",
+                       kServicePath,
+                       {"Content-Type: text/xml",
+                        std::string("SOAPAction: \"") + kServiceAction + "\""},
+                       BuildRequestEnvelope(u"x = 1; }")});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.content_type, "text/xml; charset=utf-8");
+  EXPECT_EQ(ReadAnswerEnvelope(r.body), DrawDiagram(u"x = 1; }"));
+}
+
+struct BadRequest {
+  const char* name;
+  RawRequest request;
+  long status;
+  const char* faultcode;  // "" when the answer is no Fault
+  std::string message;    // faultstring or text body, as it starts
+  bool exact;             // message is the whole faultstring / first line
+};
+
+std::string Bomb() {
+  return "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+         "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+         "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>" +
+         Envelope("CtoVoNS", kServiceNamespace, "<s_in>&lol3;</s_in>")
+             .substr(22);
+}
+
+std::string ExternalEntity() {
+  return "<?xml version=\"1.0\"?>\n<!DOCTYPE e [<!ENTITY x SYSTEM "
+         "\"file:///etc/passwd\">]>" +
+         Envelope("CtoVoNS", kServiceNamespace, "<s_in>&x;</s_in>").substr(22);
+}
+
+std::string Over() { return std::string(kMaxXmlBytes + 1, 'a'); }
+
+const std::vector<std::string> kSoapHeaders = {"Content-Type: text/xml"};
+const std::string kNs = kServiceNamespace;
+const std::string kTooLarge = "request body larger than 67108864 bytes\n";
+const char kClient[] = "SOAP-ENV:Client";
+
+std::vector<BadRequest> BadRequests() {
+  const std::string soap = kServicePath;
+  const std::string wsdl = "/Qvb11Mi/pwsQvb10VelMi.dll/wsdl/IQuorvimble";
+  return {
+      {"NotXml",
+       {"POST", soap, kSoapHeaders, "hello"},
+       500,
+       kClient,
+       "The SOAP request is not well-formed XML: ",
+       false},
+      {"EmptyBody",
+       {"POST", soap, kSoapHeaders, ""},
+       500,
+       kClient,
+       "The SOAP request is not well-formed XML",
+       false},
+      {"ForeignEnvelope",
+       {"POST", soap, kSoapHeaders,
+        "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\">"
+        "<e:Body/></e:Envelope>"},
+       500,
+       kClient,
+       "Invalid SOAP request: expected the element Envelope in namespace "
+       "http://schemas.xmlsoap.org/soap/envelope/, found Envelope in "
+       "namespace http://www.w3.org/2003/05/soap-envelope",
+       true},
+      {"NoSIn",
+       {"POST", soap, kSoapHeaders,
+        Envelope("CtoVoNS", kNs, "<s_out>x</s_out>")},
+       500,
+       kClient,
+       "Invalid SOAP request: the operation CtoVoNS has no s_in parameter",
+       true},
+      {"WrongOperation",
+       {"POST", soap, kSoapHeaders, Envelope("Draw", kNs, "<s_in>x</s_in>")},
+       500,
+       kClient,
+       "unknown operation Draw in namespace urn:QuorvimbleIntf-IQuorvimble: "
+       "this service offers CtoVoNS in namespace "
+       "urn:QuorvimbleIntf-IQuorvimble",
+       true},
+      {"WrongNamespace",
+       {"POST", soap, kSoapHeaders,
+        Envelope("CtoVoNS", "urn:other", "<s_in>x</s_in>")},
+       500,
+       kClient,
+       "unknown operation CtoVoNS in namespace urn:other: this service "
+       "offers CtoVoNS in namespace urn:QuorvimbleIntf-IQuorvimble",
+       true},
+      {"EntityBomb",
+       {"POST", soap, kSoapHeaders, Bomb()},
+       500,
+       kClient,
+       "The SOAP request holds a document type declaration, which a SOAP "
+       "message must not carry",
+       true},
+      {"ExternalEntity",
+       {"POST", soap, kSoapHeaders, ExternalEntity()},
+       500,
+       kClient,
+       "The SOAP request holds a document type declaration, which a SOAP "
+       "message must not carry",
+       true},
+      {"WrongSoapAction",
+       {"POST",
+        soap,
+        {"Content-Type: text/xml", "SOAPAction: \"urn:x#y\""},
+        Envelope("CtoVoNS", kNs, "<s_in>x</s_in>")},
+       500,
+       kClient,
+       "unknown SOAPAction \"urn:x#y\": expected "
+       "\"urn:QuorvimbleIntf-IQuorvimble#CtoVoNS\"",
+       true},
+      {"Soap12ContentType",
+       {"POST",
+        soap,
+        {"Content-Type: application/soap+xml"},
+        Envelope("CtoVoNS", kNs, "<s_in>x</s_in>")},
+       500,
+       kClient,
+       "SOAP 1.2 requests (application/soap+xml) are not served: this "
+       "service speaks SOAP 1.1, sent as text/xml",
+       true},
+      {"JsonContentType",
+       {"POST", soap, {"Content-Type: application/json"}, "{}"},
+       500,
+       kClient,
+       "unsupported Content-Type \"application/json\": a SOAP 1.1 request "
+       "is sent as text/xml",
+       true},
+      {"BodyOverLimit",
+       {"POST", soap, kSoapHeaders, Over()},
+       413,
+       "",
+       kTooLarge,
+       true},
+      {"BodyOverLimitAnnounced",
+       {"POST",
+        soap,
+        {"Content-Type: text/xml", "Expect: 100-continue"},
+        Over()},
+       413,
+       "",
+       kTooLarge,
+       true},
+      {"ChunkedBodyOverLimit",
+       {"POST", soap, kSoapHeaders, "", kMaxXmlBytes + 1},
+       413,
+       "",
+       kTooLarge,
+       true},
+      {"GetOnSoapPath",
+       {"GET", soap, {}, ""},
+       405,
+       "",
+       "method GET not allowed on " + soap +
+           ": the service takes SOAP requests by POST\n",
+       true},
+      {"PutOnWsdlPath",
+       {"PUT", wsdl, {}, "x"},
+       405,
+       "",
+       "method PUT not allowed on " + wsdl +
+           ": the service description is read by GET\n",
+       true},
+      {"UnknownPath",
+       {"GET", "/nope", {}, ""},
+       404,
+       "",
+       "no such path: /nope (the service answers POST on " + soap +
+           " and GET on " + wsdl + ")\n",
+       true},
+      {"PostOnUnknownPath",
+       {"POST", "/soap", kSoapHeaders, "<x/>"},
+       404,
+       "",
+       "no such path: /soap ",
+       false},
+      {"DeleteWithoutBody",
+       {"DELETE", soap, {}, ""},
+       405,
+       "",
+       "method DELETE not allowed",
+       false},
+      {"VeryLongPath",
+       {"GET", "/" + std::string(3000, 'p'), {}, ""},
+       414,
+       "",
+       "request path longer than 2048 bytes\n",
+       true},
+  };
+}
+
+class BadRequestTest : public ConversionServerTest,
+                       public ::testing::WithParamInterface<BadRequest> {};
+
+TEST_P(BadRequestTest, GetsItsFaultOrStatusAndTheServerAnswersOn) {
+  const BadRequest& bad = GetParam();
+  RawResponse r = SendRaw(server_.Port(), bad.request);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.status, bad.status);
+  if (*bad.faultcode != '\0') {
+    EXPECT_EQ(r.content_type, "text/xml; charset=utf-8");
+    EXPECT_THAT(r.body, HasSubstr(std::string("<faultcode>") + bad.faultcode +
+                                  "</faultcode>"));
+    std::string faultstring;
+    try {
+      ReadAnswerEnvelope(r.body);
+    } catch (const ServiceError& e) {
+      faultstring = e.what();
+    }
+    if (bad.exact) {
+      EXPECT_EQ(faultstring, bad.message);
+    } else {
+      EXPECT_THAT(faultstring, StartsWith(bad.message));
+    }
+  } else {
+    EXPECT_EQ(r.content_type, "text/plain; charset=utf-8");
+    if (bad.exact) {
+      EXPECT_EQ(r.body, bad.message);
+    } else {
+      EXPECT_THAT(r.body, StartsWith(bad.message));
+    }
+  }
+  if (bad.status == 405) {
+    EXPECT_EQ(r.allow, bad.request.path == kServicePath ? "POST" : "GET, HEAD");
+  }
+  ExpectServerStillAnswers();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadRequestTest,
+                         ::testing::ValuesIn(BadRequests()),
+                         [](const ::testing::TestParamInfo<BadRequest>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(ConversionServerTest, LogsOneRecordPerRequestWithoutTheBody) {
+  std::string envelope = BuildRequestEnvelope(u"secret_value = 1; }");
+  RawResponse ok =
+      SendRaw(server_.Port(), {"POST", kServicePath, kSoapHeaders, envelope});
+  RawResponse missing = SendRaw(server_.Port(), {"GET", "/a%0Ab", {}, ""});
+  server_.Stop();  // lets every worker finish its log call
+
+  std::vector<RequestRecord> records = recorder_.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].remote, "127.0.0.1");
+  EXPECT_EQ(records[0].method, "POST");
+  EXPECT_EQ(records[0].path, kServicePath);
+  EXPECT_EQ(records[0].status, 200);
+  EXPECT_EQ(records[0].request_bytes, envelope.size());
+  EXPECT_EQ(records[0].response_bytes, ok.body.size());
+  EXPECT_EQ(records[1].status, 404);
+  EXPECT_EQ(records[1].response_bytes, missing.body.size());
+  EXPECT_EQ(records[1].path, "/a\nb");
+  std::string line = FormatRequestRecord(records[1]);
+  EXPECT_THAT(line, StartsWith("127.0.0.1 GET /a\\x0Ab 404 in=0 out="));
+  EXPECT_THAT(FormatRequestRecord(records[0]),
+              ::testing::Not(HasSubstr("secret")));
+}
+
+TEST(ConversionServerStartTest, RefusesAPortInUseNamingIt) {
+  ConversionServer first;
+  first.Start("127.0.0.1", 0, 1);
+  ConversionServer second;
+  try {
+    second.Start("127.0.0.1", first.Port(), 1);
+    FAIL() << "a second server bound the same port";
+  } catch (const ServiceError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot listen on 127.0.0.1:" + std::to_string(first.Port()) +
+                  ": Address already in use");
+  }
+  EXPECT_FALSE(second.IsRunning());
+}
+
+TEST(ConversionServerStartTest, RefusesABadPortOrThreadCount) {
+  ConversionServer server;
+  EXPECT_THROW(
+      {
+        try {
+          server.Start("127.0.0.1", 70000, 1);
+        } catch (const UsageError& e) {
+          EXPECT_STREQ(e.what(), "port 70000 is out of range (0 to 65535)");
+          throw;
+        }
+      },
+      UsageError);
+  EXPECT_THROW(server.Start("127.0.0.1", 0, -1), UsageError);
+}
+
+TEST(ConversionServerStartTest, StopsAndStartsAgain) {
+  ConversionServer server;
+  server.Start("127.0.0.1", 0, 2);
+  int port = server.Port();
+  EXPECT_GT(port, 0);
+  server.Stop();
+  EXPECT_EQ(server.Port(), 0);
+  EXPECT_FALSE(server.IsRunning());
+  EXPECT_NE(SendRaw(port, {"GET", "/", {}, ""}).error, "");
+  server.Stop();
+  server.Start("127.0.0.1", 0, 2);
+  EXPECT_EQ(SendRaw(server.Port(), {"GET", "/", {}, ""}).status, 404);
+}
+
+TEST(ConversionServerStartTest, ServesExtraPostHandlers) {
+  ConversionServer server;
+  server.AddPostHandler("/bare", [](std::string_view body) {
+    return std::to_string(body.size());
+  });
+  server.Start("127.0.0.1", 0, 1);
+  RawResponse r = SendRaw(server.Port(), {"POST", "/bare", {}, "12345"});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "5");
+  EXPECT_EQ(SendRaw(server.Port(), {"GET", "/bare", {}, ""}).status, 404);
+}
+
+}  // namespace
+}  // namespace qvb
