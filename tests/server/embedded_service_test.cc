@@ -1,0 +1,82 @@
+// The embedded service: started inside the process, its address is where
+// the client goes when VONS_SERVICE is unset, and it is withdrawn when the
+// service ends.
+#include "server/embedded_service.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/diagram_engine.h"
+#include "platform/errors.h"
+#include "service/convert_body.h"
+#include "service/service_address.h"
+#include "service/soap_client.h"
+
+namespace qvb {
+namespace {
+
+class EmbeddedServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* value = getenv("VONS_SERVICE")) saved_ = value;
+    unsetenv("VONS_SERVICE");
+  }
+  void TearDown() override {
+    if (saved_) setenv("VONS_SERVICE", saved_->c_str(), 1);
+  }
+
+  std::optional<std::string> saved_;
+};
+
+TEST_F(EmbeddedServiceTest, ConvertsThroughTheCurrentAddressUntilDestroyed) {
+  const std::string body = "while (i < n) i++; return i; }";
+  {
+    EmbeddedService service;
+    EXPECT_EQ(service.Address().host, "127.0.0.1");
+    EXPECT_GT(service.Address().port, 0);
+    EXPECT_EQ(CurrentServiceAddress().HostPort(), service.Address().HostPort());
+
+    ServiceCallState call;
+    std::string diagram;
+    ConvertBody(body, CurrentSoapClientFactory(), &call, &diagram);
+    EXPECT_EQ(diagram, Narrow(DrawDiagram(Widen(body))));
+  }
+  EXPECT_THROW(CurrentServiceAddress(), ServiceError);
+}
+
+TEST_F(EmbeddedServiceTest, TheYoungestLiveServiceIsPublished) {
+  auto outer = std::make_unique<EmbeddedService>();
+  auto inner = std::make_unique<EmbeddedService>();
+  EXPECT_EQ(CurrentServiceAddress().port, inner->Address().port);
+  inner.reset();
+  EXPECT_EQ(CurrentServiceAddress().port, outer->Address().port);
+  // The outer service still answers after the inner one stopped.
+  std::u16string body = u"x++; }";
+  EXPECT_EQ(SoapClientFactory(CurrentServiceAddress())()->CtoVoNS(body),
+            DrawDiagram(body));
+  outer.reset();
+  EXPECT_THROW(CurrentServiceAddress(), ServiceError);
+}
+
+TEST_F(EmbeddedServiceTest, VonsServiceStillWins) {
+  EmbeddedService service;
+  setenv("VONS_SERVICE", "conversion.example:8080", 1);
+  EXPECT_EQ(CurrentServiceAddress().HostPort(), "conversion.example:8080");
+  unsetenv("VONS_SERVICE");
+}
+
+TEST_F(EmbeddedServiceTest, ConfigureRunsBeforeTheStart) {
+  int seen_port = -1;
+  EmbeddedService service([&](ConversionServer& server) {
+    seen_port = server.Port();
+    server.AddPostHandler("/bare", [](std::string_view) { return "ok"; });
+  });
+  EXPECT_EQ(seen_port, 0);
+}
+
+}  // namespace
+}  // namespace qvb
