@@ -1,0 +1,259 @@
+// End-to-end tests of the real `vons` binary.
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "process.h"
+
+namespace qvb {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kVons = VONS_BINARY;
+const std::string kData = std::string(QVB_TEST_DATA) + "/cli/";
+const std::string kExamples = QVB_EXAMPLES;
+const std::string kMark = "\xEF\xBB\xBF";
+const std::string kUtf8Corner = "\xE2\x94\x8C";  // ┌ in UTF-8
+const std::string kGbCorner = "\xA9\xB0";        // ┌ in GB2312
+const std::string kChineseUtf8 = "\xE4\xB8\xAD\xE6\x96\x87";
+const std::string kChineseGbk = "\xD6\xD0\xCE\xC4";
+// Text inside bodies free of bytes that equal box codes, which the diagram
+// writer would turn into glyphs.
+const std::string kBodyTextUtf8 = "\xE6\xB1\x89\xE5\xAD\x97";
+const std::string kBodyTextGbk = "\xBA\xBA\xD7\xD6";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A loopback port that nothing listens on.
+int ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+class VonsTest : public ::testing::Test {
+ protected:
+  VonsTest() {
+    char tmpl[] = "/tmp/qvb-vons-XXXXXX";
+    dir_ = std::string(::mkdtemp(tmpl)) + "/";
+  }
+  ~VonsTest() override { fs::remove_all(dir_); }
+
+  // Runs vons with the embedded service and an English locale unless
+  // `env` says otherwise.
+  ProcessResult Vons(std::vector<std::string> args,
+                     std::map<std::string, std::optional<std::string>> env = {},
+                     const std::string& input = "") {
+    env.try_emplace("VONS_SERVICE", std::nullopt);
+    env.try_emplace("LC_ALL", std::nullopt);
+    env.try_emplace("LANG", "C.UTF-8");
+    args.insert(args.begin(), kVons);
+    return RunProcess(args, env, input);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(VonsTest, ExamplesMatchTheirGoldenOutputs) {
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator(kExamples)) {
+    const std::string name = entry.path().filename();
+    const std::string golden = kData + "golden/" + name + ".ns.txt";
+    ASSERT_TRUE(fs::exists(golden)) << "no golden output for " << name;
+    ProcessResult r =
+        Vons({"convert", entry.path(), "--utf8", "-o", dir_ + "out.txt"});
+    ASSERT_EQ(r.exit_code, 0) << name << ": " << r.err;
+    EXPECT_EQ(ReadFile(dir_ + "out.txt"), ReadFile(golden)) << name;
+    ++compared;
+  }
+  EXPECT_GE(compared, 3);
+}
+
+TEST_F(VonsTest, StandardOutputIsTheFileWithoutTheByteOrderMark) {
+  const std::string source = kExamples + "/queue.c";
+  ProcessResult to_file = Vons({"convert", source, "-o", dir_ + "x.ns.txt"});
+  ProcessResult to_stdout = Vons({"convert", source});
+  ASSERT_EQ(to_file.exit_code, 0) << to_file.err;
+  ASSERT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(to_stdout.err, "");  // no progress on a pipe
+  EXPECT_EQ(ReadFile(dir_ + "x.ns.txt"), kMark + to_stdout.out);
+
+  ProcessResult gb_file = Vons({"convert", source, "--gb", "-o", dir_ + "gb"});
+  ProcessResult gb_stdout = Vons({"convert", source, "--gb"});
+  EXPECT_EQ(ReadFile(dir_ + "gb"), gb_stdout.out);
+}
+
+TEST_F(VonsTest, StandardInputTakesTheSameRoad) {
+  const std::string source = ReadFile(kExamples + "/parser.c");
+  ProcessResult from_file = Vons({"convert", kExamples + "/parser.c"});
+  ProcessResult from_stdin = Vons({"convert", "-"}, {}, source);
+  ASSERT_EQ(from_stdin.exit_code, 0) << from_stdin.err;
+  EXPECT_EQ(from_stdin.out, from_file.out);
+}
+
+TEST_F(VonsTest, SourceEncodingsInEachMode) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> flags;
+    std::map<std::string, std::optional<std::string>> env;
+    std::string text;    // how the comment's Chinese text comes out
+    std::string body;    // how the body's Chinese text comes out
+    std::string corner;  // how a box corner comes out
+  } cases[] = {
+      {"chinese_utf8.c", {"--utf8"}, {}, kChineseUtf8, kBodyTextUtf8,
+       kUtf8Corner},
+      {"chinese_utf8.c", {"--gb"}, {}, kChineseGbk, kBodyTextGbk, kGbCorner},
+      {"chinese_gbk.c", {"--utf8"}, {}, kChineseGbk, kBodyTextGbk, kUtf8Corner},
+      {"chinese_gbk.c", {"--gb"}, {}, kChineseGbk, kBodyTextGbk, kGbCorner},
+      // Without a flag the system language decides.
+      {"chinese_utf8.c", {}, {{"LANG", "zh_CN.UTF-8"}}, kChineseGbk,
+       kBodyTextGbk, kGbCorner},
+      {"chinese_utf8.c", {}, {{"LANG", "zh_TW.UTF-8"}}, kChineseUtf8,
+       kBodyTextUtf8, kUtf8Corner},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"convert", kData + c.file};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    ProcessResult r = Vons(args, c.env);
+    ASSERT_EQ(r.exit_code, 0) << c.file << ": " << r.err;
+    EXPECT_EQ(r.out.find("/* " + c.text + " */\r\nint f(void)\r\n" + c.corner),
+              0u)
+        << c.file;
+    EXPECT_NE(r.out.find("puts(\"" + c.body + "\");"), std::string::npos)
+        << c.file;
+    const std::string other = c.corner == kGbCorner ? kUtf8Corner : kGbCorner;
+    EXPECT_EQ(r.out.find(other), std::string::npos) << c.file;
+  }
+}
+
+TEST_F(VonsTest, UnusableInputsFailNamingThePathAndWriteNothing) {
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {dir_ + "missing.c",
+       "vons: cannot open " + dir_ + "missing.c: No such file or directory\n"},
+      {dir_, "vons: cannot open " + dir_ + ": Is a directory\n"},
+      {"/proc/self/mem",
+       "vons: cannot read /proc/self/mem: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = Vons({"convert", c.path, "-o", dir_ + "out.txt"});
+    EXPECT_EQ(r.exit_code, 1) << c.path;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir_ + "out.txt")) << c.path;
+  }
+}
+
+TEST_F(VonsTest, UnreachableServerFailsNamingTheHostAndKeepsThePartialOutput) {
+  const std::string host = "127.0.0.1:" + std::to_string(ClosedPort());
+  ProcessResult r = Vons({"convert", kData + "chinese_utf8.c", "--utf8", "-o",
+                          dir_ + "out.txt"},
+                         {{"VONS_SERVICE", host}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.rfind("vons: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(host), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(ReadFile(dir_ + "out.txt"),
+            kMark + "/* " + kChineseUtf8 + " */\r\nint f(void)\r\n");
+}
+
+TEST_F(VonsTest, UsageErrorsExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"convert", "x.c", "--bogus"},
+      {"convert"},
+      {"convert", "x.c", "--gb", "--utf8"},
+      {"frobnicate"},
+      {},
+      {"serve", "--port", "70000"},
+  };
+  for (const auto& args : cases) {
+    ProcessResult r = Vons(args);
+    EXPECT_EQ(r.exit_code, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.err.rfind("vons: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  ProcessResult bad_service =
+      Vons({"convert", kData + "chinese_gbk.c"}, {{"VONS_SERVICE", "host:x"}});
+  EXPECT_EQ(bad_service.exit_code, 2) << bad_service.err;
+}
+
+TEST_F(VonsTest, HelpAndVersion) {
+  ProcessResult help = Vons({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("convert"), std::string::npos);
+  EXPECT_NE(help.out.find("serve"), std::string::npos);
+  ProcessResult convert_help = Vons({"convert", "--help"});
+  EXPECT_EQ(convert_help.exit_code, 0);
+  EXPECT_NE(convert_help.out.find("--utf8"), std::string::npos);
+  ProcessResult version = Vons({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind("vons ", 0), 0u);
+}
+
+TEST_F(VonsTest, ServeAnswersCurlAndStopsOnSigterm) {
+  RunningProcess serve({kVons, "serve", "--port", "0"}, {});
+  std::optional<std::string> first = serve.ReadErrLine(10000);
+  ASSERT_TRUE(first) << "the server said nothing";
+  const std::string prefix = "serving http://127.0.0.1:";
+  ASSERT_EQ(first->rfind(prefix, 0), 0u) << *first;
+  const std::string port = first->substr(
+      prefix.size(), first->find('/', prefix.size()) - prefix.size());
+
+  const std::string envelope =
+      "<?xml version=\"1.0\"?>"
+      "<SOAP-ENV:Envelope "
+      "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+      "<SOAP-ENV:Body><NS1:CtoVoNS "
+      "xmlns:NS1=\"urn:QuorvimbleIntf-IQuorvimble\">"
+      "<s_in xsi:type=\"xsd:string\">x = 1; }</s_in>"
+      "</NS1:CtoVoNS></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  ProcessResult curl = RunProcess(
+      {"/usr/bin/curl", "-sS", "-w", "\n%{http_code}", "-H",
+       "Content-Type: text/xml", "-H",
+       "SOAPAction: \"urn:QuorvimbleIntf-IQuorvimble#CtoVoNS\"",
+       "--data-binary", "@-",
+       "http://127.0.0.1:" + port +
+           "/Qvb11Mi/pwsQvb10VelMi.dll/soap/IQuorvimble"},
+      {}, envelope);
+  ASSERT_EQ(curl.exit_code, 0) << curl.err;
+  EXPECT_NE(curl.out.find("CtoVoNSResponse"), std::string::npos) << curl.out;
+  EXPECT_NE(curl.out.find("x = 1;"), std::string::npos) << curl.out;
+  EXPECT_EQ(curl.out.substr(curl.out.size() - 4), "\n200");
+
+  std::optional<std::string> log = serve.ReadErrLine(5000);
+  ASSERT_TRUE(log);
+  EXPECT_NE(log->find("POST"), std::string::npos) << *log;
+  EXPECT_EQ(log->find("x = 1;"), std::string::npos) << "the body is never logged";
+
+  serve.Signal(SIGTERM);
+  EXPECT_EQ(serve.Wait(10000), std::optional<int>(0));
+}
+
+}  // namespace
+}  // namespace qvb
