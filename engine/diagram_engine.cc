@@ -1,51 +1,66 @@
 #include "engine/diagram_engine.h"
 
-#include <vector>
+#include <new>
+
+#include "engine/layout.h"
+#include "engine/parser.h"
+#include "engine/tokenizer.h"
+#include "engine/traced_drawing.h"
 
 namespace qvb {
 namespace {
 
-constexpr char16_t kVertical = 179;
-constexpr char16_t kTopRight = 191;
-constexpr char16_t kBottomLeft = 192;
-constexpr char16_t kHorizontal = 196;
-constexpr char16_t kBottomRight = 217;
-constexpr char16_t kTopLeft = 218;
-constexpr size_t kWidth = 80;
+// Largest diagram drawn with full structure. Deep nesting makes a diagram
+// wide as well as tall; past this size the deepest statements are drawn as
+// text rows instead, which keeps memory and answer size near the body's.
+constexpr int64_t kMaxCells = 4'000'000;
+
+// Nesting depths tried in turn until the diagram fits; a negative depth
+// draws every statement as a text row.
+constexpr int kDepthCaps[] = {kMaxNesting, 256, 48, 12, 3, 0, -1};
+
+// The answer when memory runs out: still a well-formed diagram.
+std::u16string Fallback() {
+  std::u16string_view text = u"(body too large to draw)";
+  std::u16string out;
+  size_t w = text.size() + 2;
+  out += char16_t{218};
+  out.append(w - 2, char16_t{196});
+  out += char16_t{191};
+  out += char16_t{179};
+  out += text;
+  out += char16_t{179};
+  out += char16_t{192};
+  out.append(w - 2, char16_t{196});
+  out += char16_t{217};
+  return out;
+}
 
 }  // namespace
 
-// First cut: one framed column of rows, a row per `;`-terminated piece.
+std::u16string DrawDiagramTraced(std::u16string_view body_text,
+                                 std::vector<PlacedText>* trace) {
+  try {
+    // Offsets are 32-bit; a body beyond that is cut (no service accepts
+    // one anywhere near this size).
+    if (body_text.size() > 0xFFFFFF00u)
+      body_text = body_text.substr(0, 0xFFFFFF00u);
+    std::vector<Token> tokens = Tokenize(body_text);
+    for (int cap : kDepthCaps) {
+      StatementTree tree = ParseBody(body_text, tokens, cap);
+      int64_t cells = Arrange(tree, body_text);
+      if (cells <= kMaxCells || cap < 0) {
+        return Render(tree, body_text, trace);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  if (trace) trace->clear();
+  return Fallback();
+}
+
 std::u16string DrawDiagram(std::u16string_view body_text) {
-  std::vector<std::u16string> rows;
-  std::u16string line;
-  auto flush = [&] {
-    while (!line.empty() && line.back() == u' ') line.pop_back();
-    if (!line.empty()) rows.push_back(line);
-    line.clear();
-  };
-  for (char16_t c : body_text) {
-    if (c <= 0x20) c = u' ';
-    if (line.empty() && c == u' ') continue;
-    line.push_back(c);
-    if (c == u';' || line.size() == kWidth) flush();
-  }
-  flush();
-  if (rows.empty()) rows.emplace_back();
-  std::u16string out;
-  out += kTopLeft;
-  out.append(kWidth, kHorizontal);
-  out += kTopRight;
-  for (auto& r : rows) {
-    out += kVertical;
-    out += r;
-    out.append(kWidth - r.size(), u' ');
-    out += kVertical;
-  }
-  out += kBottomLeft;
-  out.append(kWidth, kHorizontal);
-  out += kBottomRight;
-  return out;
+  return DrawDiagramTraced(body_text, nullptr);
 }
 
 }  // namespace qvb

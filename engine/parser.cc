@@ -1,0 +1,577 @@
+#include "engine/parser.h"
+
+#include <algorithm>
+
+namespace qvb {
+namespace {
+
+bool IsJumpKeyword(Keyword k) {
+  return k == Keyword::kBreak || k == Keyword::kContinue ||
+         k == Keyword::kReturn || k == Keyword::kGoto || k == Keyword::kThrow ||
+         k == Keyword::kCoReturn;
+}
+
+// Keywords that can only begin a statement; a simple statement never runs
+// across one, which also ends a macro call written without its `;`.
+bool StartsStatement(Keyword k) {
+  switch (k) {
+    case Keyword::kIf:
+    case Keyword::kElse:
+    case Keyword::kWhile:
+    case Keyword::kFor:
+    case Keyword::kDo:
+    case Keyword::kSwitch:
+    case Keyword::kCase:
+    case Keyword::kDefault:
+    case Keyword::kTry:
+    case Keyword::kMsTry:
+    case Keyword::kReturn:
+    case Keyword::kBreak:
+    case Keyword::kContinue:
+    case Keyword::kGoto:
+    case Keyword::kCoReturn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HeadsCompound(Keyword k) {
+  return k == Keyword::kIf || k == Keyword::kWhile || k == Keyword::kFor ||
+         k == Keyword::kDo || k == Keyword::kSwitch || k == Keyword::kTry ||
+         k == Keyword::kMsTry;
+}
+
+class Parser {
+ public:
+  Parser(std::u16string_view body, const std::vector<Token>& tokens, int cap)
+      : s_(body), t_(tokens), cap_(cap) {
+    final_brace_ = kNoMatch;
+    for (size_t k = t_.size(); k-- > 0;) {
+      if (Trivia(k)) continue;
+      if (Is(k, u'}') && t_[k].match == kNoMatch) final_brace_ = k;
+      break;
+    }
+  }
+
+  StatementTree Run() {
+    Node* root = tree_.Make(NodeKind::kSequence);
+    tree_.set_root(root);
+    ParseSequence(root, static_cast<uint32_t>(t_.size()), 0);
+    return std::move(tree_);
+  }
+
+ private:
+  bool Trivia(size_t k) const {
+    return t_[k].kind == TokenKind::kDirective || t_[k].inactive;
+  }
+  bool Is(size_t k, char16_t c) const {
+    return t_[k].kind == TokenKind::kPunct && !t_[k].inactive &&
+           t_[k].end - t_[k].begin == 1 && s_[t_[k].begin] == c;
+  }
+  Keyword Kw(size_t k) const {
+    return t_[k].inactive ? Keyword::kNone : t_[k].keyword;
+  }
+  // The partner of the bracket at k if it lies before `end`.
+  uint32_t Partner(size_t k, uint32_t end) const {
+    uint32_t m = t_[k].match;
+    return (m != kNoMatch && m > k && m < end) ? m : kNoMatch;
+  }
+
+  Node* Text(Node* seq, size_t a, size_t b) {  // tokens [a, b)
+    if (b <= a) return nullptr;
+    Node* n = tree_.Make(NodeKind::kText);
+    n->text = {t_[a].begin, t_[b - 1].end};
+    n->is_jump = IsJumpKeyword(Kw(a));
+    n->is_break = Kw(a) == Keyword::kBreak && b - a == 2 && Is(a + 1, u';');
+    seq->children.push_back(n);
+    return n;
+  }
+
+  // Directive lines and the tokens of inactive branches at pos_, as rows.
+  void EmitTrivia(Node* seq, uint32_t end) {
+    while (pos_ < end && Trivia(pos_)) {
+      if (t_[pos_].kind == TokenKind::kDirective) {
+        Node* n = tree_.Make(NodeKind::kText);
+        uint32_t e = t_[pos_].end;
+        while (e > t_[pos_].begin && IsBlank(s_[e - 1])) --e;
+        n->text = {t_[pos_].begin, e};
+        seq->children.push_back(n);
+        ++pos_;
+      } else {
+        uint32_t a = pos_;
+        while (pos_ < end && t_[pos_].inactive &&
+               t_[pos_].kind != TokenKind::kDirective) {
+          ++pos_;
+        }
+        SplitRows(seq, a, pos_);
+      }
+    }
+  }
+
+  // Text rows for tokens [a, b) with no structure: a row ends after `;`
+  // or `{`, before `}`, and every directive is a row of its own.
+  void SplitRows(Node* seq, uint32_t a, uint32_t b) {
+    uint32_t start = a;
+    for (uint32_t k = a; k < b; ++k) {
+      if (t_[k].kind == TokenKind::kDirective || k == final_brace_) {
+        Text(seq, start, k);
+        uint32_t save = pos_;
+        pos_ = k;
+        if (k != final_brace_) EmitTrivia(seq, k + 1);
+        pos_ = save;
+        start = k + 1;
+      } else if (t_[k].kind == TokenKind::kPunct &&
+                 t_[k].end - t_[k].begin == 1) {
+        char16_t c = s_[t_[k].begin];
+        if (c == u';' || c == u'{') {
+          Text(seq, start, k + 1);
+          start = k + 1;
+        } else if (c == u'}') {
+          Text(seq, start, k);
+          start = k;
+        }
+      }
+    }
+    Text(seq, start, b);
+  }
+
+  void ParseSequence(Node* seq, uint32_t end, int depth) {
+    while (pos_ < end) {
+      if (Trivia(pos_)) {
+        EmitTrivia(seq, end);
+      } else if (Is(pos_, u'}')) {
+        // Only the body's own closing brace goes; a stray one stays as text.
+        if (pos_ != final_brace_) Text(seq, pos_, pos_ + 1);
+        ++pos_;
+      } else {
+        ParseStatement(seq, end, depth);
+      }
+    }
+  }
+
+  // Parses one statement at pos_ (below `end`) into `seq`. Leaves pos_
+  // unmoved only at `}` or at the end.
+  void ParseStatement(Node* seq, uint32_t end, int depth) {
+    for (;;) {
+      EmitTrivia(seq, end);
+      if (pos_ >= end || Is(pos_, u'}')) return;
+      if (depth > cap_) {
+        SplitRows(seq, pos_, end);
+        pos_ = end;
+        return;
+      }
+      size_t k = pos_;
+      if (Is(k, u'{')) {
+        uint32_t close = Partner(k, end);
+        ++pos_;
+        ParseSequence(seq, close == kNoMatch ? end : close, depth + 1);
+        if (close != kNoMatch) pos_ = close + 1;
+        return;
+      }
+      if (Is(k, u';')) {
+        ++pos_;
+        return;
+      }
+      if (Is(k, u'[') && k + 1 < end && Is(k + 1, u'[')) {
+        uint32_t m = Partner(k, end);
+        if (m != kNoMatch && m + 1 < end && !Trivia(m + 1) &&
+            (HeadsCompound(Kw(m + 1)) || Is(m + 1, u'{'))) {
+          Text(seq, k, m + 1);  // an attribute of a compound statement
+          pos_ = m + 1;
+          continue;
+        }
+      }
+      if (t_[k].kind == TokenKind::kIdentifier && !t_[k].inactive &&
+          Kw(k) == Keyword::kNone && k + 1 < end && Is(k + 1, u':')) {
+        Text(seq, k, k + 2);  // a label
+        pos_ = k + 2;
+        continue;
+      }
+      switch (Kw(k)) {
+        case Keyword::kIf:
+          return ParseIf(seq, end, depth);
+        case Keyword::kElse:
+          Text(seq, k, k + 1);  // an `else` without its `if`
+          ++pos_;
+          continue;
+        case Keyword::kWhile:
+        case Keyword::kFor:
+          return ParseLoop(seq, end, depth);
+        case Keyword::kDo:
+          return ParseDo(seq, end, depth);
+        case Keyword::kSwitch:
+          return ParseSwitch(seq, end, depth);
+        case Keyword::kTry:
+        case Keyword::kMsTry:
+          return ParseTry(seq, end, depth);
+        case Keyword::kCase:
+        case Keyword::kDefault: {
+          uint32_t colon = LabelColon(k, end);
+          if (colon != kNoMatch) {
+            Text(seq, k, colon + 1);
+            pos_ = colon + 1;
+            continue;
+          }
+          break;
+        }
+        default:
+          break;
+      }
+      return ParseSimple(seq, end, depth);
+    }
+  }
+
+  // The `:` that ends a case label starting at k, or kNoMatch.
+  uint32_t LabelColon(size_t k, uint32_t end) const {
+    for (size_t j = k + 1; j < end; ++j) {
+      if (Trivia(j)) continue;
+      if (Is(j, u':')) return static_cast<uint32_t>(j);
+      if (Is(j, u';') || Is(j, u'{') || Is(j, u'}')) return kNoMatch;
+      if (StartsStatement(Kw(j))) return kNoMatch;
+      uint32_t m = Partner(j, end);
+      if (m != kNoMatch) j = m;
+    }
+    return kNoMatch;
+  }
+
+  // True when tokens [a, b) are `NAME(args)`.
+  bool IsMacroCall(size_t a, size_t b) const {
+    return b >= a + 3 && t_[a].kind == TokenKind::kIdentifier &&
+           Kw(a) == Keyword::kNone && Is(a + 1, u'(') &&
+           t_[a + 1].match == b - 1;
+  }
+  bool IsUpperName(size_t k) const {
+    if (t_[k].kind != TokenKind::kIdentifier || t_[k].end - t_[k].begin < 2) {
+      return false;
+    }
+    bool letter = false;
+    for (uint32_t i = t_[k].begin; i < t_[k].end; ++i) {
+      char16_t c = s_[i];
+      if (c >= u'A' && c <= u'Z') {
+        letter = true;
+      } else if (!(c == u'_' || (c >= u'0' && c <= u'9'))) {
+        return false;
+      }
+    }
+    return letter;
+  }
+
+  // A statement that runs to `;` with brackets balanced, or up to a `}`,
+  // a statement keyword or a macro call that starts another statement.
+  void ParseSimple(Node* seq, uint32_t end, int depth) {
+    uint32_t start = pos_;
+    uint32_t k = pos_;
+    while (k < end) {
+      if (Trivia(k)) {
+        Text(seq, start, k);
+        pos_ = k;
+        EmitTrivia(seq, end);
+        start = k = pos_;
+        continue;
+      }
+      if (k > start) {
+        Keyword kw = Kw(k);
+        bool call_follows = t_[k].kind == TokenKind::kIdentifier &&
+                            kw == Keyword::kNone && k + 1 < end &&
+                            Is(k + 1, u'(');
+        bool name_before =
+            IsMacroCall(start, k) ||
+            (k == start + 1 && t_[start].kind == TokenKind::kIdentifier &&
+             Kw(start) == Keyword::kNone);
+        if (StartsStatement(kw) || (call_follows && IsMacroCall(start, k)) ||
+            (kw == Keyword::kThrow && name_before)) {
+          Text(seq, start, k);
+          pos_ = k;
+          return;
+        }
+      }
+      if (Is(k, u';')) {
+        Text(seq, start, k + 1);
+        pos_ = k + 1;
+        return;
+      }
+      if (Is(k, u'}')) {
+        Text(seq, start, k);
+        pos_ = k;
+        return;
+      }
+      if (Is(k, u'{')) {
+        if (IsMacroCall(start, k) || (k == start + 1 && IsUpperName(start))) {
+          return ParseMacroBlock(seq, end, depth, start, k);
+        }
+        uint32_t m = Partner(k, end);
+        if (m == kNoMatch) {  // an unclosed block: text before it, then it
+          Text(seq, start, k);
+          pos_ = k;
+          return;
+        }
+        k = m + 1;
+        continue;
+      }
+      uint32_t m = (Is(k, u'(') || Is(k, u'[')) ? Partner(k, end) : kNoMatch;
+      k = m != kNoMatch ? m + 1 : k + 1;
+    }
+    Text(seq, start, k);
+    pos_ = k;
+  }
+
+  // `NAME(args) { ... }` or `NAME { ... }`: drawn like a loop.
+  void ParseMacroBlock(Node* seq, uint32_t end, int depth, uint32_t start,
+                       uint32_t brace) {
+    Node* n = tree_.Make(NodeKind::kHeaded);
+    n->text = {t_[start].begin, t_[brace - 1].end};
+    pos_ = brace;
+    n->children.push_back(Body(end, depth));
+    seq->children.push_back(n);
+  }
+
+  // One statement as a sequence of its own (the body of a compound).
+  Node* Body(uint32_t end, int depth) {
+    Node* body = tree_.Make(NodeKind::kSequence);
+    ParseStatement(body, end, depth + 1);
+    return body;
+  }
+
+  // Index of the first token after trivia from pos_, or end.
+  uint32_t PeekPastTrivia(uint32_t end) const {
+    uint32_t j = pos_;
+    while (j < end && Trivia(j)) ++j;
+    return j;
+  }
+
+  // Reads the condition of the `if` at k: `(...)`, `constexpr (...)` or
+  // `[!] consteval`. On success sets the span shown and the next token.
+  bool IfCondition(uint32_t k, uint32_t end, Span* cond, uint32_t* after) {
+    uint32_t j = k + 1;
+    if (j < end && Kw(j) == Keyword::kConstexpr) {
+      uint32_t m =
+          j + 1 < end && Is(j + 1, u'(') ? Partner(j + 1, end) : kNoMatch;
+      if (m == kNoMatch) return false;
+      *cond = {t_[j].begin, t_[m].end};
+      *after = m + 1;
+      return true;
+    }
+    uint32_t c = j < end && Is(j, u'!') ? j + 1 : j;
+    if (c < end && Kw(c) == Keyword::kConsteval) {
+      *cond = {t_[j].begin, t_[c].end};
+      *after = c + 1;
+      return true;
+    }
+    uint32_t m = j < end && Is(j, u'(') ? Partner(j, end) : kNoMatch;
+    if (m == kNoMatch) return false;
+    *cond = m > j + 1 ? Span{t_[j + 1].begin, t_[m - 1].end}
+                      : Span{t_[j].end, t_[j].end};
+    *after = m + 1;
+    return true;
+  }
+
+  void ParseIf(Node* seq, uint32_t end, int depth) {
+    struct Branch {
+      Span cond;
+      Node* body;
+    };
+    std::vector<Branch> chain;
+    Span first_if = {t_[pos_].begin, t_[pos_].end};
+    Span else_word;
+    Node* final_else = nullptr;
+    Span cond;
+    uint32_t after;
+    if (!IfCondition(pos_, end, &cond, &after)) {
+      return ParseSimple(seq, end, depth);
+    }
+    for (;;) {
+      pos_ = after;
+      Node* then = Body(end, depth);
+      chain.push_back({cond, then});
+      uint32_t j = PeekPastTrivia(end);
+      if (j >= end || Kw(j) != Keyword::kElse) break;
+      EmitTrivia(then, end);
+      else_word = {t_[pos_].begin, t_[pos_].end};
+      ++pos_;
+      if (pos_ < end && Kw(pos_) == Keyword::kIf &&
+          IfCondition(pos_, end, &cond, &after)) {
+        continue;
+      }
+      final_else = Body(end, depth);
+      break;
+    }
+    size_t branches = chain.size() + (final_else ? 1 : 0);
+    if (branches >= 3) {
+      Node* n = tree_.Make(NodeKind::kMulti);
+      n->text = first_if;
+      for (const Branch& b : chain) n->groups.push_back({{b.cond}, b.body});
+      if (final_else) n->groups.push_back({{else_word}, final_else});
+      seq->children.push_back(n);
+      return;
+    }
+    Node* n = tree_.Make(NodeKind::kIf);
+    n->text = chain[0].cond;
+    n->children.push_back(chain[0].body);
+    Node* other = final_else ? final_else : tree_.Make(NodeKind::kSequence);
+    if (chain.size() == 2) {
+      Node* inner = tree_.Make(NodeKind::kIf);
+      inner->text = chain[1].cond;
+      inner->children = {chain[1].body, tree_.Make(NodeKind::kSequence)};
+      other->children.push_back(inner);
+    }
+    n->children.push_back(other);
+    seq->children.push_back(n);
+  }
+
+  // `while (...)`, `for (...)`, and `catch (...)` after a try block.
+  bool HeaderWithParens(uint32_t end, Span* header) {
+    uint32_t k = pos_;
+    uint32_t m =
+        k + 1 < end && Is(k + 1, u'(') ? Partner(k + 1, end) : kNoMatch;
+    if (m == kNoMatch) return false;
+    *header = {t_[k].begin, t_[m].end};
+    pos_ = m + 1;
+    return true;
+  }
+
+  void ParseLoop(Node* seq, uint32_t end, int depth) {
+    Span header;
+    if (!HeaderWithParens(end, &header)) return ParseSimple(seq, end, depth);
+    Node* n = tree_.Make(NodeKind::kHeaded);
+    n->text = header;
+    n->children.push_back(Body(end, depth));
+    seq->children.push_back(n);
+  }
+
+  void ParseDo(Node* seq, uint32_t end, int depth) {
+    Span word = {t_[pos_].begin, t_[pos_].end};
+    ++pos_;
+    Node* body = Body(end, depth);
+    uint32_t j = PeekPastTrivia(end);
+    Node* n;
+    if (j < end && Kw(j) == Keyword::kWhile && j + 1 < end && Is(j + 1, u'(') &&
+        Partner(j + 1, end) != kNoMatch) {
+      EmitTrivia(body, end);
+      uint32_t m = Partner(j + 1, end);
+      uint32_t last = m + 1 < end && Is(m + 1, u';') ? m + 1 : m;
+      n = tree_.Make(NodeKind::kDoWhile);
+      n->tail = {t_[j].begin, t_[last].end};
+      pos_ = last + 1;
+    } else {
+      n = tree_.Make(NodeKind::kHeaded);  // `do` without its `while`
+    }
+    n->text = word;
+    n->children.push_back(body);
+    seq->children.push_back(n);
+  }
+
+  void ParseTry(Node* seq, uint32_t end, int depth) {
+    Node* n = tree_.Make(NodeKind::kHeaded);
+    n->text = {t_[pos_].begin, t_[pos_].end};
+    ++pos_;
+    n->children.push_back(Body(end, depth));
+    seq->children.push_back(n);
+    for (;;) {
+      uint32_t j = PeekPastTrivia(end);
+      if (j >= end) return;
+      Keyword kw = Kw(j);
+      if (kw != Keyword::kCatch && kw != Keyword::kMsExcept &&
+          kw != Keyword::kMsFinally) {
+        return;
+      }
+      uint32_t save = pos_;
+      pos_ = j;
+      Span header;
+      if (kw == Keyword::kMsFinally) {
+        header = {t_[j].begin, t_[j].end};
+        ++pos_;
+      } else if (!HeaderWithParens(end, &header)) {
+        pos_ = save;
+        return;
+      }
+      uint32_t handler_start = pos_;
+      pos_ = save;
+      EmitTrivia(n->children[0], j);
+      pos_ = handler_start;
+      n = tree_.Make(NodeKind::kHeaded);
+      n->text = header;
+      n->children.push_back(Body(end, depth));
+      seq->children.push_back(n);
+    }
+  }
+
+  void ParseSwitch(Node* seq, uint32_t end, int depth) {
+    Span header;
+    if (!HeaderWithParens(end, &header)) return ParseSimple(seq, end, depth);
+    if (pos_ >= end || !Is(pos_, u'{')) {
+      Node* n = tree_.Make(NodeKind::kHeaded);
+      n->text = header;
+      n->children.push_back(Body(end, depth));
+      seq->children.push_back(n);
+      return;
+    }
+    Node* n = tree_.Make(NodeKind::kMulti);
+    n->text = header;
+    uint32_t close = Partner(pos_, end);
+    uint32_t region = close == kNoMatch ? end : close;
+    ++pos_;
+    bool has_statement = false;
+    auto group = [&]() -> Group& {
+      if (n->groups.empty()) {
+        n->groups.push_back({{}, tree_.Make(NodeKind::kSequence)});
+      }
+      return n->groups.back();
+    };
+    while (pos_ < region) {
+      if (depth + 1 > cap_) {
+        ParseStatement(group().body, region, depth + 1);
+        continue;
+      }
+      if (Trivia(pos_)) {
+        EmitTrivia(group().body, region);
+        continue;
+      }
+      Keyword kw = Kw(pos_);
+      if (kw == Keyword::kCase || kw == Keyword::kDefault) {
+        uint32_t colon = LabelColon(pos_, region);
+        if (colon != kNoMatch) {
+          if (n->groups.empty() || has_statement) {
+            n->groups.push_back({{}, tree_.Make(NodeKind::kSequence)});
+            has_statement = false;
+          }
+          n->groups.back().labels.push_back({t_[pos_].begin, t_[colon].end});
+          pos_ = colon + 1;
+          continue;
+        }
+      }
+      if (Is(pos_, u'}')) {
+        Text(group().body, pos_, pos_ + 1);
+        ++pos_;
+        continue;
+      }
+      ParseStatement(group().body, region, depth + 1);
+      has_statement = true;
+    }
+    if (close != kNoMatch) pos_ = close + 1;
+    for (size_t g = 0; g < n->groups.size(); ++g) {
+      std::vector<Node*>& items = n->groups[g].body->children;
+      bool jumps = !items.empty() && items.back()->kind == NodeKind::kText &&
+                   items.back()->is_jump;
+      if (jumps && items.back()->is_break) items.pop_back();
+      n->groups[g].falls_through = !jumps && g + 1 < n->groups.size();
+    }
+    seq->children.push_back(n);
+  }
+
+  std::u16string_view s_;
+  const std::vector<Token>& t_;
+  int cap_;
+  uint32_t final_brace_;
+  uint32_t pos_ = 0;
+  StatementTree tree_;
+};
+
+}  // namespace
+
+StatementTree ParseBody(std::u16string_view body,
+                        const std::vector<Token>& tokens, int depth_cap) {
+  return Parser(body, tokens, depth_cap).Run();
+}
+
+}  // namespace qvb

@@ -1,0 +1,78 @@
+// The statement tree the parser builds and the layout draws. Text is never
+// copied: every piece is a span of the body, so what the diagram shows is
+// the body's own units.
+#ifndef QVB_ENGINE_STATEMENT_H_
+#define QVB_ENGINE_STATEMENT_H_
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace qvb {
+
+struct Span {
+  uint32_t begin = 0;
+  uint32_t end = 0;
+  bool empty() const { return begin >= end; }
+};
+
+enum class NodeKind : uint8_t {
+  kText,      // one row of text: a simple statement, label, directive...
+  kSequence,  // children stacked, a line between each two
+  kIf,        // condition row with T and F, then and else side by side
+  kMulti,     // header row, then groups of label cell + body (switch, chains)
+  kHeaded,    // header row, body behind a left bar (loops, macros, try)
+  kDoWhile,   // `do` row, body behind a left bar, closing row below
+};
+
+struct Node;
+
+// One row group of a kMulti node: labels in the left cell (case labels, or
+// one condition / `else` of a chain), the body on the right.
+struct Group {
+  std::vector<Span> labels;
+  Node* body = nullptr;  // a kSequence
+  bool falls_through = false;
+};
+
+struct Node {
+  NodeKind kind = NodeKind::kText;
+  Span text;  // kText: the row; kIf: condition; kMulti, kHeaded: header;
+              // kDoWhile: the `do`
+  Span tail;  // kDoWhile: `while (...);`
+  bool is_jump = false;         // kText: break, continue, return, goto, throw
+  bool is_break = false;        // kText: exactly `break;`
+  std::vector<Node*> children;  // kSequence: items; kIf: then, else;
+                                // kHeaded, kDoWhile: body
+  std::vector<Group> groups;    // kMulti
+
+  // Filled in by the layout.
+  int min_width = 0;
+  int pref_width = 0;
+  int width = 0;       // interior width given
+  int height = 0;      // interior rows needed at that width
+  int split = 0;       // kIf: width of the then column; kMulti: of the labels
+  int label_min = 0;   // kMulti
+  int label_pref = 0;  // kMulti
+  int body_min = 0;    // kMulti
+};
+
+// Owns the nodes of one diagram; pointers stay valid while it lives.
+class StatementTree {
+ public:
+  Node* Make(NodeKind kind) {
+    nodes_.emplace_back();
+    nodes_.back().kind = kind;
+    return &nodes_.back();
+  }
+  Node* root() const { return root_; }
+  void set_root(Node* root) { root_ = root; }
+
+ private:
+  std::deque<Node> nodes_;
+  Node* root_ = nullptr;
+};
+
+}  // namespace qvb
+
+#endif  // QVB_ENGINE_STATEMENT_H_

@@ -1,0 +1,315 @@
+#include "engine/tokenizer.h"
+
+#include <string_view>
+
+namespace qvb {
+namespace {
+
+bool IsIdentUnit(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+         (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c >= 0x80;
+}
+
+bool IsIdentStart(char16_t c) {
+  return IsIdentUnit(c) && !(c >= u'0' && c <= u'9');
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool Equals(std::u16string_view s, const char* ascii) {
+  size_t i = 0;
+  for (; ascii[i] != '\0'; ++i) {
+    if (i >= s.size() || s[i] != static_cast<char16_t>(ascii[i])) return false;
+  }
+  return i == s.size();
+}
+
+Keyword KeywordOf(std::u16string_view w) {
+  if (w.size() < 2 || w.size() > 9) return Keyword::kNone;
+  struct Entry {
+    const char* text;
+    Keyword keyword;
+  };
+  static constexpr Entry kTable[] = {
+      {"if", Keyword::kIf},
+      {"else", Keyword::kElse},
+      {"while", Keyword::kWhile},
+      {"for", Keyword::kFor},
+      {"do", Keyword::kDo},
+      {"switch", Keyword::kSwitch},
+      {"case", Keyword::kCase},
+      {"default", Keyword::kDefault},
+      {"break", Keyword::kBreak},
+      {"continue", Keyword::kContinue},
+      {"return", Keyword::kReturn},
+      {"goto", Keyword::kGoto},
+      {"throw", Keyword::kThrow},
+      {"try", Keyword::kTry},
+      {"catch", Keyword::kCatch},
+      {"__try", Keyword::kMsTry},
+      {"__except", Keyword::kMsExcept},
+      {"__finally", Keyword::kMsFinally},
+      {"constexpr", Keyword::kConstexpr},
+      {"consteval", Keyword::kConsteval},
+      {"co_return", Keyword::kCoReturn},
+  };
+  // Every keyword starts with a lower-case letter or '_'; most identifiers
+  // of real code are rejected by this first test.
+  char16_t c = w[0];
+  if (!((c >= u'a' && c <= u'w') || c == u'_')) return Keyword::kNone;
+  for (const Entry& e : kTable) {
+    if (static_cast<char16_t>(e.text[0]) == c && Equals(w, e.text)) {
+      return e.keyword;
+    }
+  }
+  return Keyword::kNone;
+}
+
+class Lexer {
+ public:
+  explicit Lexer(std::u16string_view s) : s_(s) {}
+
+  std::vector<Token> Run() {
+    tokens_.reserve(s_.size() / 4 + 8);
+    size_t i = 0;
+    const size_t n = s_.size();
+    while (i < n) {
+      char16_t c = s_[i];
+      if (IsBlank(c)) {
+        ++i;
+        continue;
+      }
+      size_t start = i;
+      TokenKind kind;
+      if (c == u'#') {
+        i = LineEnd(i);
+        kind = TokenKind::kDirective;
+        Directive(start, i);
+      } else if (IsIdentStart(c)) {
+        while (i < n && IsIdentUnit(s_[i])) ++i;
+        size_t lit = Literal(start, i);
+        if (lit != 0) {
+          kind = s_[i] == u'\'' ? TokenKind::kCharacter : TokenKind::kString;
+          i = lit;
+        } else {
+          kind = TokenKind::kIdentifier;
+        }
+      } else if (IsDigit(c) || (c == u'.' && i + 1 < n && IsDigit(s_[i + 1]))) {
+        i = NumberEnd(i);
+        kind = TokenKind::kNumber;
+      } else if (c == u'"') {
+        i = QuotedEnd(i, u'"');
+        kind = TokenKind::kString;
+      } else if (c == u'\'') {
+        size_t e = QuotedEnd(i, u'\'');
+        // An apostrophe without a near partner is a stray unit, not the
+        // start of a literal that would swallow the rest of the body.
+        if (e - i > 40 || s_[e - 1] != u'\'' || e - i < 2) {
+          i = i + 1;
+          kind = TokenKind::kPunct;
+        } else {
+          i = e;
+          kind = TokenKind::kCharacter;
+        }
+      } else if (c == u':' && i + 1 < n && s_[i + 1] == u':') {
+        i += 2;
+        kind = TokenKind::kPunct;
+      } else {
+        i += 1;
+        kind = TokenKind::kPunct;
+      }
+      Token t;
+      t.begin = static_cast<uint32_t>(start);
+      t.end = static_cast<uint32_t>(i);
+      t.kind = kind;
+      t.keyword = kind == TokenKind::kIdentifier
+                      ? KeywordOf(s_.substr(start, i - start))
+                      : Keyword::kNone;
+      t.inactive = kind != TokenKind::kDirective && inactive_frames_ > 0;
+      t.match = kNoMatch;
+      tokens_.push_back(t);
+    }
+    MatchBrackets();
+    return std::move(tokens_);
+  }
+
+ private:
+  struct Frame {
+    bool taken;   // some branch of this conditional was active
+    bool active;  // the current branch is active
+  };
+
+  size_t LineEnd(size_t i) const {
+    while (i < s_.size() && s_[i] != u'\n') ++i;
+    return i;
+  }
+
+  // If the identifier [start, i) is a literal prefix and a quote follows,
+  // returns the end of the literal; else 0.
+  size_t Literal(size_t start, size_t i) const {
+    if (i >= s_.size() || i - start > 3) return 0;
+    char16_t q = s_[i];
+    if (q != u'"' && q != u'\'') return 0;
+    std::u16string_view p = s_.substr(start, i - start);
+    bool plain =
+        Equals(p, "L") || Equals(p, "u") || Equals(p, "U") || Equals(p, "u8");
+    bool raw = Equals(p, "R") || Equals(p, "LR") || Equals(p, "uR") ||
+               Equals(p, "UR") || Equals(p, "u8R");
+    if (q == u'\'') {
+      if (!plain) return 0;
+      size_t e = QuotedEnd(i, u'\'');
+      return (s_[e - 1] == u'\'' && e - i >= 2 && e - i <= 40) ? e : 0;
+    }
+    if (plain) return QuotedEnd(i, u'"');
+    if (raw) return RawEnd(i);
+    return 0;
+  }
+
+  // [i] is the opening quote; returns one past the closing quote, or the
+  // position of the LF or end that cuts an unterminated literal short.
+  size_t QuotedEnd(size_t i, char16_t quote) const {
+    const size_t n = s_.size();
+    ++i;
+    while (i < n) {
+      char16_t c = s_[i];
+      if (c == quote) return i + 1;
+      if (c == u'\n') return i;
+      if (c == u'\\' && i + 1 < n && s_[i + 1] != u'\n') ++i;
+      ++i;
+    }
+    return n;
+  }
+
+  // [i] is the quote of R"delim( ... )delim".
+  size_t RawEnd(size_t i) const {
+    const size_t n = s_.size();
+    size_t open = i + 1;
+    while (open < n && open - i <= 17) {
+      char16_t c = s_[open];
+      if (c == u'(') break;
+      if (c == u')' || c == u'\\' || IsBlank(c) || c == u'"') {
+        return QuotedEnd(i, u'"');
+      }
+      ++open;
+    }
+    if (open >= n || s_[open] != u'(') return QuotedEnd(i, u'"');
+    std::u16string_view delim = s_.substr(i + 1, open - i - 1);
+    for (size_t j = open + 1; j < n; ++j) {
+      if (s_[j] == u')' && s_.substr(j + 1, delim.size()) == delim &&
+          j + 1 + delim.size() < n && s_[j + 1 + delim.size()] == u'"') {
+        return j + delim.size() + 2;
+      }
+    }
+    return n;
+  }
+
+  size_t NumberEnd(size_t i) const {
+    const size_t n = s_.size();
+    ++i;
+    while (i < n) {
+      char16_t c = s_[i];
+      if (IsIdentUnit(c) || c == u'.') {
+        ++i;
+      } else if (c == u'\'' && i + 1 < n && IsIdentUnit(s_[i + 1])) {
+        i += 2;  // digit separator
+      } else if ((c == u'+' || c == u'-') &&
+                 (s_[i - 1] == u'e' || s_[i - 1] == u'E' || s_[i - 1] == u'p' ||
+                  s_[i - 1] == u'P')) {
+        ++i;
+      } else {
+        break;
+      }
+    }
+    return i;
+  }
+
+  // Tracks conditional compilation so that only the first branch of each
+  // conditional (or the first one that `#if 0` leaves live) gives structure.
+  void Directive(size_t begin, size_t end) {
+    size_t i = begin + 1;
+    while (i < end && IsBlank(s_[i])) ++i;
+    size_t w = i;
+    while (i < end && IsIdentUnit(s_[i])) ++i;
+    std::u16string_view word = s_.substr(w, i - w);
+    while (i < end && IsBlank(s_[i])) ++i;
+    size_t rest_end = end;
+    while (rest_end > i && IsBlank(s_[rest_end - 1])) --rest_end;
+    bool zero = rest_end == i + 1 && s_[i] == u'0';
+    if (Equals(word, "if") || Equals(word, "ifdef") || Equals(word, "ifndef")) {
+      bool active = !(Equals(word, "if") && zero);
+      frames_.push_back({active, active});
+      if (!active) ++inactive_frames_;
+    } else if (Equals(word, "elif") || Equals(word, "else") ||
+               Equals(word, "elifdef") || Equals(word, "elifndef")) {
+      if (frames_.empty()) return;
+      Frame& f = frames_.back();
+      bool active = !f.taken && !(Equals(word, "elif") && zero);
+      if (f.active && !active) ++inactive_frames_;
+      if (!f.active && active) --inactive_frames_;
+      f.active = active;
+      f.taken = f.taken || active;
+    } else if (Equals(word, "endif")) {
+      if (frames_.empty()) return;
+      if (!frames_.back().active) --inactive_frames_;
+      frames_.pop_back();
+    }
+  }
+
+  bool Structural(const Token& t) const {
+    return t.kind == TokenKind::kPunct && !t.inactive;
+  }
+
+  // Pairs brackets with a stack. A `}` closes the nearest open `{` and
+  // gives up any ( or [ still open inside it; a `)` or `]` never closes a
+  // brace, so a missing parenthesis cannot tear a block apart.
+  void MatchBrackets() {
+    std::vector<uint32_t> stack;
+    size_t braces_open = 0;
+    for (uint32_t k = 0; k < tokens_.size(); ++k) {
+      Token& t = tokens_[k];
+      if (!Structural(t) || t.end - t.begin != 1) continue;
+      char16_t c = s_[t.begin];
+      if (c == u'(' || c == u'[' || c == u'{') {
+        stack.push_back(k);
+        if (c == u'{') ++braces_open;
+      } else if (c == u'}') {
+        if (braces_open == 0) continue;
+        while (s_[tokens_[stack.back()].begin] != u'{') stack.pop_back();
+        Pair(stack.back(), k);
+        stack.pop_back();
+        --braces_open;
+      } else if (c == u')' || c == u']') {
+        char16_t want = c == u')' ? u'(' : u'[';
+        if (stack.empty()) continue;
+        char16_t top = s_[tokens_[stack.back()].begin];
+        if (top == want) {
+          Pair(stack.back(), k);
+          stack.pop_back();
+        } else if (top != u'{' && stack.size() >= 2 &&
+                   s_[tokens_[stack[stack.size() - 2]].begin] == want) {
+          stack.pop_back();
+          Pair(stack.back(), k);
+          stack.pop_back();
+        }
+      }
+    }
+  }
+
+  void Pair(uint32_t open, uint32_t close) {
+    tokens_[open].match = close;
+    tokens_[close].match = open;
+  }
+
+  std::u16string_view s_;
+  std::vector<Token> tokens_;
+  std::vector<Frame> frames_;
+  int inactive_frames_ = 0;
+};
+
+}  // namespace
+
+std::vector<Token> Tokenize(std::u16string_view body) {
+  return Lexer(body).Run();
+}
+
+}  // namespace qvb
