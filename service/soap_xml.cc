@@ -63,6 +63,21 @@ char32_t NextCodePoint(std::u16string_view units, size_t* i) {
 void AppendEscaped(std::u16string_view text, std::string& out) {
   size_t i = 0;
   while (i < text.size()) {
+    // Runs of plain printable ASCII, the bulk of any body, go in one step.
+    size_t run = i;
+    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x80 &&
+           text[run] != '<' && text[run] != '>' && text[run] != '&') {
+      ++run;
+    }
+    if (run > i) {
+      const size_t at = out.size();
+      out.resize(at + (run - i));
+      for (size_t k = i; k < run; ++k) {
+        out[at + (k - i)] = static_cast<char>(text[k]);
+      }
+      i = run;
+      if (i == text.size()) break;
+    }
     char32_t cp = NextCodePoint(text, &i);
     switch (cp) {
       case '<':
@@ -322,7 +337,8 @@ std::u16string ReadStringValue(xmlNode* element, std::string_view what) {
   xmlNode* first = element->children;
   if (!first) return u"";
   if (!first->next && first->type == XML_TEXT_NODE) {
-    return Utf8ToUtf16(Chars(first->content));
+    const char* text = reinterpret_cast<const char*>(first->content);
+    return Utf8ToUtf16(text ? std::string_view(text) : std::string_view());
   }
   std::string xml;
   for (xmlNode* c = first; c; c = c->next) xml += NodeXml(c);
@@ -353,14 +369,15 @@ std::string Utf16ToUtf8(std::u16string_view units) {
 }
 
 std::u16string Utf8ToUtf16(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
+  std::u16string out(bytes.size(), u'\0');
+  size_t w = 0;
   size_t i = 0;
   const size_t n = bytes.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   while (i < n) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    unsigned char b = p[i];
     if (b < 0x80) {
-      out.push_back(b);
+      out[w++] = b;
       ++i;
       continue;
     }
@@ -375,30 +392,31 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
     }
     bool ok = len > 0 && i + len <= n;
     for (int k = 1; ok && k < len; ++k) {
-      unsigned char c = static_cast<unsigned char>(bytes[i + k]);
-      if ((c & 0xC0) != 0x80) {
+      if ((p[i + k] & 0xC0) != 0x80) {
         ok = false;
       } else {
-        cp = (cp << 6) | (c & 0x3F);
+        cp = (cp << 6) | (p[i + k] & 0x3F);
       }
     }
     if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
       ok = false;
     }
     if (!ok) {
-      out.push_back(0xFFFD);
+      out[w++] = 0xFFFD;
       ++i;
       continue;
     }
+    // Never more units than bytes: a 4-byte sequence gives two units.
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+      out[w++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      out[w++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      out[w++] = static_cast<char16_t>(cp);
     }
     i += len;
   }
+  out.resize(w);
   return out;
 }
 
