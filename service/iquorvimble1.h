@@ -25,8 +25,9 @@ class IQuorvimble {
   virtual ~IQuorvimble() = default;
   // Turns one widened function body into its widened diagram. One call is
   // one exchange with the service. Blocks until the answer is read.
-  // Throws ServiceError on any failure of the call, SilentStop when the
-  // user cancels or the network cannot be reached at all.
+  // Throws ServiceError on any failure of the call, including a server
+  // that cannot be reached (the message names its host and port), and
+  // SilentStop when the user cancels a credentials prompt.
   virtual std::u16string CtoVoNS(const std::u16string& s_in) = 0;
 };
 
