@@ -1,0 +1,74 @@
+#include "app/desktop_seams.h"
+
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+
+#include "platform/program_dir.h"
+
+namespace qvb {
+namespace {
+
+void ShowCentred(QMessageBox::Icon icon, const QString& title,
+                 const QString& text) {
+  std::unique_ptr<QMessageBox> box = MakeMessageBox(icon, title, text);
+  box->adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = screen->geometry();
+    QSize size = box->sizeHint();
+    box->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+  }
+  box->exec();
+}
+
+std::optional<QString> ClipboardText() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr || !data->hasText()) return std::nullopt;
+  return data->text();
+}
+
+std::optional<QString> ChooseFile(QWidget* parent, const QString& dir,
+                                  const QString& filter) {
+  QFileDialog dialog(parent, QString(), dir, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // A typed name need not exist; the conversion command says so itself.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon,
+                                            const QString& title,
+                                            const QString& text) {
+  auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::Ok);
+  box->setTextFormat(Qt::PlainText);
+  return box;
+}
+
+FormSeams DesktopSeams() {
+  FormSeams seams;
+  seams.show_message = ShowCentred;
+  seams.clipboard_text = ClipboardText;
+  seams.probe = [](const std::string& url) { return CanConnect(url); };
+  seams.open_file = [](const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  };
+  seams.choose_file = ChooseFile;
+  seams.program_dir = [] { return ProgramDir(); };
+  seams.set_current_dir = [](const std::string& dir) {
+    return ::chdir(dir.c_str()) == 0;
+  };
+  return seams;
+}
+
+}  // namespace qvb

@@ -1,0 +1,46 @@
+// Qvb31E1: the desktop tool. Fixes the text mode from the system language,
+// starts the conversion service inside the process unless VONS_SERVICE
+// names one, and runs the main window until it closes.
+#include <QApplication>
+#include <memory>
+#include <optional>
+
+#include "app/application_title.h"
+#include "app/credentials_dialog.h"
+#include "app/desktop_seams.h"
+#include "app/unit1.h"
+#include "pipeline/run_state.h"
+#include "platform/has_internet.h"
+#include "platform/language_id.h"
+#include "server/embedded_service.h"
+#include "service/service_address.h"
+#include "service/soap_client.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+
+  const char* named = std::getenv("VONS_SERVICE");
+  std::optional<qvb::EmbeddedService> embedded;
+  if (named == nullptr || *named == '\0') embedded.emplace();
+
+  auto prompt = std::make_shared<qvb::DialogCredentialsPrompt>(nullptr);
+  qvb::FormSeams seams = qvb::DesktopSeams();
+  seams.application_title =
+      qvb::ApplicationTitle(QCoreApplication::applicationFilePath());
+  seams.text_mode = qvb::TextModeForLanguage(qvb::SystemDefaultLangId());
+  // The address is looked up at each use, so a malformed VONS_SERVICE
+  // reaches the user as the error box of the command that needed it.
+  seams.probe_urls = [] {
+    qvb::ServiceAddress address = qvb::CurrentServiceAddress();
+    return std::vector<std::string>{
+        qvb::ProbeUrlFor(address.host, address.port), qvb::kPublicProbeUrl};
+  };
+  seams.new_service_client = [prompt] {
+    return qvb::SoapClientFactory(qvb::CurrentServiceAddress(), prompt)();
+  };
+
+  qvb::TForm1 form(std::move(seams));
+  prompt->SetParent(&form);
+  form.show();
+  return app.exec();
+}

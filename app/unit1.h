@@ -1,0 +1,98 @@
+// The main window: a file name field, five commands and the headings.
+// Every command runs to its end on the window's thread; whatever it
+// throws ends in the error box (or, for a silent stop, in nothing) and
+// never reaches Qt's event loop.
+#ifndef QVB_APP_UNIT1_H_
+#define QVB_APP_UNIT1_H_
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "app/form_seams.h"
+#include "pipeline/run_state.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace qvb {
+
+// The settings the Open command gives its dialog.
+struct OpenDialogSettings {
+  QString filter;
+  QString initial_dir;
+};
+
+// The system's hot-track blue, the colour of every text of the window.
+inline const QColor kHotLight{0x00, 0x66, 0xCC};
+
+inline constexpr char kInternetMessage[] = "Internet not connected! ";
+inline constexpr char kFileNotFoundMessage[] = "File not found!";
+inline constexpr char kNoClipboardTextMessage[] =
+    "There is no text on the Clipboard";
+inline constexpr char kClipboardCopyName[] = "c1.c";
+inline constexpr char kSourceFilter[] = "Source files (*.c *.cpp)";
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the controls at the density of `seams.pixels_per_inch` and
+  // runs FormCreate. Every seam must be set.
+  explicit TForm1(FormSeams seams, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Command handlers, also reachable as the buttons' clicks.
+  void BOpenClick();
+  void BCRunClick();
+  void BClipRunClick();
+  void VoNSShowClick();
+  void BCloseClick();
+
+  const RunState& State() const { return state_; }
+  const QString& ChosenPath() const { return chosen_path_; }
+  int PixelsPerInch() const { return ppi_; }
+  // The text the error box shows for a failure's message.
+  static QString ErrorBoxText(const std::string& message);
+
+  // The controls, named as the commands refer to them.
+  QLabel* Label1;
+  QLabel* Label5;
+  QLabel* Label6;
+  QLabel* Label8;
+  QLineEdit* Edit1;
+  QPushButton* BOpen;
+  QPushButton* BCRun;
+  QPushButton* BClose;
+  QPushButton* BClipRun;
+  QPushButton* VoNSShow;
+  QPlainTextEdit* Memo1;
+  OpenDialogSettings OpenDialog1;
+
+ private:
+  void CreateControls();
+  void FormCreate();
+  // Scales a design length to the window's density.
+  int Scaled(int design_pixels) const;
+  // Runs `command`; a failure shows the error box, a silent stop nothing.
+  template <typename Command>
+  void Guarded(Command command);
+  void ShowPlain(const QString& text);
+  void ShowInformation(const QString& text);
+  bool Online();
+  // Opens source_path and runs the conversion into the diagram file.
+  void Convert();
+
+  FormSeams seams_;
+  int ppi_;
+  RunState state_;
+  std::string source_bytes_;
+  QString chosen_path_;
+};
+
+}  // namespace qvb
+
+#endif  // QVB_APP_UNIT1_H_

@@ -1,0 +1,413 @@
+// The five commands of the main window, driven through their handlers.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "form_fixture.h"
+#include "pipeline/conversion_run.h"
+#include "platform/errors.h"
+#include "server/embedded_service.h"
+#include "service/soap_client.h"
+
+namespace qvb {
+namespace {
+
+using std::string_literals::operator""s;
+
+class CommandsTest : public FormTest {
+ public:
+  std::pair<bool, bool> Buttons() {
+    return {Form().BCRun->isEnabled(), Form().BClipRun->isEnabled()};
+  }
+  std::string Diagram() { return ReadBytes(program_dir_ + "x.ns.txt"); }
+};
+
+TEST_F(CommandsTest, MessagesEndTheCommandAndNothingElseHappens) {
+  struct Case {
+    const char* what;
+    std::function<void(CommandsTest&)> setup;
+    void (TForm1::*command)();
+    ShownMessage message;
+    int clipboard_reads;
+  } cases[] = {
+      {"no internet, C->VoNS",
+       [](CommandsTest& t) {
+         t.probe_answers_ = {};
+         WriteBytes(t.work_dir_ + "c1.c", "int a;\n");
+       },
+       &TForm1::BCRunClick,
+       {QMessageBox::NoIcon, kTitle, "Internet not connected! "},
+       0},
+      {"no internet, Clip->VoNS",
+       [](CommandsTest& t) {
+         t.probe_answers_ = {};
+         t.clipboard_ = "int a;";
+       },
+       &TForm1::BClipRunClick,
+       {QMessageBox::NoIcon, kTitle, "Internet not connected! "},
+       0},
+      {"missing file",
+       [](CommandsTest& t) { t.Form().Edit1->setText("missing.c"); },
+       &TForm1::BCRunClick,
+       {QMessageBox::NoIcon, kTitle, "File not found!"},
+       0},
+      {"a directory",
+       [](CommandsTest& t) {
+         std::filesystem::create_directory(t.work_dir_ + "dir.c");
+         t.Form().Edit1->setText(QString::fromStdString(t.work_dir_ + "dir.c"));
+       },
+       &TForm1::BCRunClick,
+       {QMessageBox::NoIcon, kTitle, "File not found!"},
+       0},
+      {"nothing on the clipboard",
+       [](CommandsTest&) {},
+       &TForm1::BClipRunClick,
+       {QMessageBox::Information, "Information",
+        "There is no text on the Clipboard"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_.reset();
+    messages_.clear();
+    clipboard_reads_ = 0;
+    clipboard_.reset();
+    probe_answers_ = {{"http://probe-one/ ", true}};
+    c.setup(*this);
+    std::vector<std::string> work_before = Entries(work_dir_);
+    (Form().*c.command)();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].icon, c.message.icon);
+    EXPECT_EQ(messages_[0].title, c.message.title);
+    EXPECT_EQ(messages_[0].text, c.message.text);
+    EXPECT_EQ(clipboard_reads_, c.clipboard_reads);
+    EXPECT_EQ(Entries(program_dir_), std::vector<std::string>{});
+    EXPECT_EQ(Entries(work_dir_), work_before);
+    EXPECT_EQ(Buttons(), std::make_pair(true, true));
+    EXPECT_TRUE(service_->bodies.empty());
+  }
+}
+
+TEST_F(CommandsTest, SecondProbeUrlIsTriedWhenTheFirstFails) {
+  probe_answers_ = {{"http://probe-one/ ", false},
+                    {"http://probe-two/ ", true}};
+  WriteBytes(work_dir_ + "c1.c", "int a;\r\n");
+  Form().BCRunClick();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(probed_, (std::vector<std::string>{"http://probe-one/ ",
+                                               "http://probe-two/ "}));
+  EXPECT_EQ(Diagram(), "\xEF\xBB\xBFint a;\r\n"s);
+  EXPECT_EQ(Buttons(), std::make_pair(false, true));
+
+  probed_.clear();
+  probe_answers_["http://probe-one/ "] = true;
+  Form().BClipRunClick();  // no clipboard text: a message, after one probe
+  EXPECT_EQ(probed_, std::vector<std::string>{"http://probe-one/ "});
+}
+
+TEST_F(CommandsTest, ClipboardCopyBytes) {
+  struct Case {
+    const char* what;
+    TextMode mode;
+    QString text;
+    std::string copy;
+  } cases[] = {
+      {"one line without a break", TextMode::Utf8Mode, "int a;",
+       "int a;\r\n\r\n"},
+      {"two lines ending in a break", TextMode::Utf8Mode, "int a;\nint b;\n",
+       "int a;\r\nint b;\r\n\r\n"},
+      {"CR LF and lone CR breaks", TextMode::Utf8Mode, "a\r\nb\rc",
+       "a\r\nb\r\nc\r\n\r\n"},
+      {"empty text", TextMode::Utf8Mode, "", "\r\n"},
+      {"UTF-8 in Utf8Mode", TextMode::Utf8Mode, QString::fromUtf8("/* 中 */"),
+       "/* \xE4\xB8\xAD */\r\n\r\n"},
+      {"GBK in GbMode", TextMode::GbMode, QString::fromUtf8("/* 中 */"),
+       "/* \xD6\xD0 */\r\n\r\n"},
+      {"a line longer than 4096 bytes stays whole", TextMode::Utf8Mode,
+       QString(5000, 'x'), std::string(5000, 'x') + "\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_.reset();
+    mode_ = c.mode;
+    clipboard_ = c.text;
+    Form().BClipRunClick();
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(ReadBytes(work_dir_ + "c1.c"), c.copy);
+    EXPECT_EQ(Form().State().source_path, "c1.c");
+    // The text control keeps the text, with its line ends as LF.
+    EXPECT_EQ(Form().Memo1->toPlainText(),
+              QString(c.text).replace("\r\n", "\n").replace('\r', '\n'));
+    EXPECT_EQ(Buttons(), std::make_pair(true, false));
+    // The copy is what was converted.
+    std::string bom = c.mode == TextMode::Utf8Mode ? "\xEF\xBB\xBF" : "";
+    EXPECT_EQ(Diagram(), bom + c.copy);
+  }
+}
+
+TEST_F(CommandsTest, EditDefaultConvertsTheClipboardCopy) {
+  clipboard_ = "int f(void)\n{\n  return 1;\n}\n";
+  Form().BClipRunClick();
+  std::string from_clipboard = Diagram();
+  std::filesystem::remove(program_dir_ + "x.ns.txt");
+  ASSERT_EQ(Form().Edit1->text(), "c1.c");
+  Form().BCRunClick();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(Diagram(), from_clipboard);
+  EXPECT_EQ(service_->bodies.size(), 2u);
+  EXPECT_EQ(Buttons(), std::make_pair(false, false));
+}
+
+TEST_F(CommandsTest, EnabledStatesFollowTheCommands) {
+  WriteBytes(work_dir_ + "c1.c", "int a;\n");
+  clipboard_ = "int b;";
+  dialog_answers_ = {std::nullopt, std::nullopt};
+  TForm1& f = Form();
+  // "VoNS->Show" moves the current directory; keep naming the same file.
+  f.Edit1->setText(QString::fromStdString(work_dir_ + "c1.c"));
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::pair<bool, bool> buttons;
+  } steps[] = {
+      {"created", [] {}, {true, true}},
+      {"C->VoNS", [&] { f.BCRunClick(); }, {false, true}},
+      {"Clip->VoNS", [&] { f.BClipRunClick(); }, {false, false}},
+      {"Open, cancelled",
+       [&] {
+         f.BOpenClick();
+         f.Edit1->setText(QString::fromStdString(work_dir_ + "c1.c"));
+       },
+       {true, true}},
+      {"Clip->VoNS", [&] { f.BClipRunClick(); }, {true, false}},
+      {"VoNS->Show", [&] { f.VoNSShowClick(); }, {true, true}},
+      {"C->VoNS", [&] { f.BCRunClick(); }, {false, true}},
+      {"Clip->VoNS at a message",
+       [&] {
+         probe_answers_ = {};
+         f.BClipRunClick();
+         probe_answers_ = {{"http://probe-one/ ", true}};
+       },
+       {false, true}},
+      {"Open, cancelled", [&] { f.BOpenClick(); }, {true, true}},
+      {"C->VoNS failing",
+       [&] {
+         f.Edit1->setText(QString::fromStdString(work_dir_ + "f.c"));
+         WriteBytes(work_dir_ + "f.c", "int f(void) { return 1; }\n");
+         service_->fail = [] { throw ServiceError("Internal Server Error"); };
+         f.BCRunClick();
+         ASSERT_FALSE(messages_.empty());
+         EXPECT_EQ(messages_.back().text, "Internal Server Error.");
+       },
+       {true, true}},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(Buttons(), s.buttons) << s.what;
+  }
+  EXPECT_TRUE(f.BOpen->isEnabled());
+  EXPECT_TRUE(f.BClose->isEnabled());
+  EXPECT_TRUE(f.VoNSShow->isEnabled());
+}
+
+TEST_F(CommandsTest, FailuresShowTheErrorBoxAndLeaveTheButtonEnabled) {
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    std::vector<ShownMessage> shown;
+  } cases[] = {
+      {"service error",
+       [] { throw ServiceError("Internal Server Error (500) - URL: x"); },
+       {{QMessageBox::Critical, kTitle,
+         "Internal Server Error (500) - URL: x."}}},
+      {"message ending in a full stop",
+       [] { throw ServiceError("The answer held no response element."); },
+       {{QMessageBox::Critical, kTitle,
+         "The answer held no response element."}}},
+      {"silent stop", [] { throw SilentStop(); }, {}},
+  };
+  WriteBytes(work_dir_ + "f.c", "int f(void)\n{\n  return 1;\n}\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_.reset();
+    messages_.clear();
+    service_->fail = c.fail;
+    Form().Edit1->setText("f.c");
+    Form().BCRunClick();
+    ASSERT_EQ(messages_.size(), c.shown.size());
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_EQ(messages_[i].icon, c.shown[i].icon);
+      EXPECT_EQ(messages_[i].title, c.shown[i].title);
+      EXPECT_EQ(messages_[i].text, c.shown[i].text);
+    }
+    EXPECT_EQ(Buttons(), std::make_pair(true, true));
+    // Clip->VoNS fails the same way and stays enabled too.
+    messages_.clear();
+    clipboard_ = "int g(void) { return 2; }";
+    Form().BClipRunClick();
+    EXPECT_EQ(messages_.size(), c.shown.size());
+    EXPECT_EQ(Buttons(), std::make_pair(true, true));
+  }
+}
+
+TEST_F(CommandsTest, UnwritableProgramDirInGbModeReachesTheErrorBox) {
+  mode_ = TextMode::GbMode;
+  std::string missing = program_dir_ + "gone/";
+  program_dir_ = missing;
+  WriteBytes(work_dir_ + "u.c", "/* \xE4\xB8\xAD */\n");
+  Form().Edit1->setText("u.c");
+  Form().BCRunClick();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(
+      messages_[0].text.toStdString(),
+      "cannot create " + missing + "x_ansi.C: No such file or directory.");
+  EXPECT_EQ(Form().State().source_path, missing + "x_ansi.C");
+  EXPECT_EQ(Buttons(), std::make_pair(true, true));
+}
+
+TEST_F(CommandsTest, GbModeReadsUtf8ThroughTheCopyUtf8ModeReadsItUnchanged) {
+  std::string source = "/* \xE4\xB8\xAD\xE6\x96\x87 */\r\nint a;\r\n";
+  WriteBytes(work_dir_ + "u.c", source);
+  struct Case {
+    TextMode mode;
+    std::string source_path;
+    std::string diagram;
+  } cases[] = {
+      {TextMode::GbMode, program_dir_ + "x_ansi.C",
+       "/* \xD6\xD0\xCE\xC4 */\r\nint a;\r\n\r\n"},
+      {TextMode::Utf8Mode, "u.c", "\xEF\xBB\xBF" + source},
+  };
+  for (const Case& c : cases) {
+    form_.reset();
+    mode_ = c.mode;
+    Form().Edit1->setText("u.c");
+    Form().BCRunClick();
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(Form().State().source_path, c.source_path);
+    EXPECT_EQ(Diagram(), c.diagram);
+  }
+}
+
+TEST_F(CommandsTest, OpenThenCancel) {
+  TForm1& f = Form();
+  dialog_answers_ = {std::nullopt, "/src/a.c", std::nullopt};
+  f.BOpenClick();  // cancel at first use
+  EXPECT_EQ(f.Edit1->text(), "");
+  f.BOpenClick();  // a choice
+  EXPECT_EQ(f.Edit1->text(), "/src/a.c");
+  f.Edit1->setText("typed meanwhile.c");
+  f.BOpenClick();  // cancel puts the last choice back
+  EXPECT_EQ(f.Edit1->text(), "/src/a.c");
+  EXPECT_EQ(f.ChosenPath(), "/src/a.c");
+  ASSERT_EQ(dialog_calls_.size(), 3u);
+  for (const auto& [dir, filter] : dialog_calls_) {
+    EXPECT_EQ(dir.toStdString(), program_dir_);
+    EXPECT_EQ(filter, "Source files (*.c *.cpp)");
+  }
+  EXPECT_EQ(Buttons(), std::make_pair(true, true));
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(CommandsTest, ShowOpensTheDiagramFromTheProgramDirectory) {
+  TForm1& f = Form();
+  f.BCRun->setEnabled(false);
+  f.BClipRun->setEnabled(false);
+  f.VoNSShowClick();  // before any conversion: nothing is reported
+  EXPECT_EQ(opened_, std::vector<QString>{
+                         QString::fromStdString(program_dir_ + "x.ns.txt")});
+  EXPECT_EQ(dirs_set_, std::vector<std::string>{program_dir_});
+  EXPECT_EQ(std::filesystem::current_path().string() + "/", program_dir_);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(Buttons(), std::make_pair(true, true));
+  // Relative paths now resolve against the program directory.
+  clipboard_ = "int a;";
+  f.BClipRunClick();
+  EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), "int a;\r\n\r\n");
+}
+
+TEST_F(CommandsTest, ShowGoesOnWhenTheDirectoryCannotBeEntered) {
+  program_dir_ += "gone/";
+  TForm1& f = Form();
+  f.BCRun->setEnabled(false);
+  f.VoNSShowClick();
+  EXPECT_EQ(opened_.size(), 1u);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(Buttons(), std::make_pair(true, true));
+}
+
+TEST_F(CommandsTest, ProbeUrlFailureReachesTheErrorBox) {
+  FormSeams seams = Seams();
+  seams.probe_urls = []() -> std::vector<std::string> {
+    throw UsageError("VONS_SERVICE: bad port in \"h:x\"");
+  };
+  TForm1 form(std::move(seams));
+  form.BCRunClick();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "VONS_SERVICE: bad port in \"h:x\".");
+}
+
+TEST_F(CommandsTest, CloseClosesTheWindow) {
+  Form().show();
+  ASSERT_TRUE(Form().isVisible());
+  Form().BClose->click();
+  EXPECT_FALSE(Form().isVisible());
+}
+
+// The whole road: a real source file, the window's button, the embedded
+// conversion server over real HTTP, and x.ns.txt in the program directory.
+TEST_F(CommandsTest, ConvertsARealFixtureThroughTheEmbeddedService) {
+  EmbeddedService embedded;
+  for (TextMode mode : {TextMode::Utf8Mode, TextMode::GbMode}) {
+    SCOPED_TRACE(mode == TextMode::GbMode ? "GbMode" : "Utf8Mode");
+    form_.reset();
+    mode_ = mode;
+    FormSeams seams = Seams();
+    seams.new_service_client = SoapClientFactory(embedded.Address());
+    TForm1 form(std::move(seams));
+    for (const char* fixture : {"sum.c", "chinese.c"}) {
+      SCOPED_TRACE(fixture);
+      std::string path = std::string(QVB_APP_FIXTURES) + "/" + fixture;
+      form.Edit1->setText(QString::fromStdString(path));
+      form.BCRunClick();
+      ASSERT_TRUE(messages_.empty()) << messages_[0].text.toStdString();
+      EXPECT_FALSE(form.BCRun->isEnabled());
+      std::string diagram = Diagram();
+
+      // The same source through the pipeline directly, without the window.
+      RunState direct;
+      direct.text_mode = mode;
+      direct.diagram_path = work_dir_ + "direct.ns.txt";
+      direct.source_path = form.State().source_path;
+      direct.new_service_client = SoapClientFactory(embedded.Address());
+      OpenSourceFile(direct);
+      ConvertSource(direct);
+      EXPECT_EQ(diagram, ReadBytes(direct.diagram_path));
+
+      const std::string top_left =
+          mode == TextMode::GbMode ? "\xA9\xB0" : "\xE2\x94\x8C";
+      EXPECT_NE(diagram.find(top_left), std::string::npos);
+      EXPECT_EQ(diagram.rfind("\xEF\xBB\xBF", 0) == 0,
+                mode == TextMode::Utf8Mode);
+      if (std::string(fixture) == "sum.c") {
+        EXPECT_NE(diagram.find("/* Sum of the first n numbers. */\r\n"
+                               "#include <stdio.h>\r\n"),
+                  std::string::npos);
+        EXPECT_NE(diagram.find("int sum(int n)"), std::string::npos);
+        EXPECT_NE(diagram.find("return s;"), std::string::npos);
+      } else {
+        const std::string comment = mode == TextMode::GbMode
+                                        ? "/* \xD6\xD0\xCE\xC4 */"
+                                        : "/* \xE4\xB8\xAD\xE6\x96\x87 */";
+        EXPECT_NE(diagram.find(comment), std::string::npos);
+        EXPECT_EQ(form.State().source_path,
+                  mode == TextMode::GbMode ? program_dir_ + "x_ansi.C" : path);
+      }
+      form.VoNSShowClick();
+      EXPECT_TRUE(form.BCRun->isEnabled());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qvb
