@@ -103,6 +103,7 @@ class Arranger {
         n->min_width = std::max(TextMin(n->text), lmin + 1 + bmin);
         n->pref_width = std::max(TextPref(n->text), lpref + 1 + bpref);
         n->body_min = bmin;
+        n->body_pref = bpref;
         break;
       }
     }
@@ -142,8 +143,12 @@ class Arranger {
                     1 + CountLines(s_, n->tail, w);
         break;
       case NodeKind::kMulti: {
-        int k = std::clamp(n->label_pref, n->label_min,
-                           std::max(n->label_min, (w - 1) * 2 / 5));
+        // Labels get their full width when the bodies still fit beside
+        // them, else at most half.
+        int k = n->label_pref;
+        if (k + 1 + n->body_pref > w) {
+          k = std::clamp(k, n->label_min, std::max(n->label_min, (w - 1) / 2));
+        }
         k = std::max(n->label_min, std::min(k, w - 1 - n->body_min));
         n->split = k;
         n->height = CountLines(s_, n->text, w);

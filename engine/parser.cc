@@ -222,6 +222,13 @@ class Parser {
     }
   }
 
+  // Whether the text of `span` holds `word` (a statement such as
+  // `[[fallthrough]];` already says what the note would say).
+  bool Mentions(Span span, std::u16string_view word) const {
+    return s_.substr(span.begin, span.end - span.begin).find(word) !=
+           std::u16string_view::npos;
+  }
+
   // The `:` that ends a case label starting at k, or kNoMatch.
   uint32_t LabelColon(size_t k, uint32_t end) const {
     for (size_t j = k + 1; j < end; ++j) {
@@ -358,12 +365,33 @@ class Parser {
       *after = c + 1;
       return true;
     }
-    uint32_t m = j < end && Is(j, u'(') ? Partner(j, end) : kNoMatch;
-    if (m == kNoMatch) return false;
+    if (j >= end || !Is(j, u'(')) return false;
+    uint32_t m = Partner(j, end);
+    if (m == kNoMatch) {
+      uint32_t brace = UnclosedParenEnd(j, end);
+      if (brace == kNoMatch) return false;
+      *cond = {t_[j].begin, t_[brace - 1].end};
+      *after = brace;
+      return true;
+    }
     *cond = m > j + 1 ? Span{t_[j + 1].begin, t_[m - 1].end}
                       : Span{t_[j].end, t_[j].end};
     *after = m + 1;
     return true;
+  }
+
+  // For a `(` at k that never closes: the `{` that must have followed the
+  // missing `)`, so that the block still gets its structure; kNoMatch when
+  // a `}` or a statement keyword comes first.
+  uint32_t UnclosedParenEnd(uint32_t k, uint32_t end) const {
+    for (uint32_t j = k + 1; j < end; ++j) {
+      if (Trivia(j)) continue;
+      if (Is(j, u'{')) return j > k + 1 ? j : kNoMatch;
+      if (Is(j, u'}') || StartsStatement(Kw(j))) return kNoMatch;
+      uint32_t m = Is(j, u'(') || Is(j, u'[') ? Partner(j, end) : kNoMatch;
+      if (m != kNoMatch) j = m;
+    }
+    return kNoMatch;
   }
 
   void ParseIf(Node* seq, uint32_t end, int depth) {
@@ -422,9 +450,15 @@ class Parser {
   // `while (...)`, `for (...)`, and `catch (...)` after a try block.
   bool HeaderWithParens(uint32_t end, Span* header) {
     uint32_t k = pos_;
-    uint32_t m =
-        k + 1 < end && Is(k + 1, u'(') ? Partner(k + 1, end) : kNoMatch;
-    if (m == kNoMatch) return false;
+    if (k + 1 >= end || !Is(k + 1, u'(')) return false;
+    uint32_t m = Partner(k + 1, end);
+    if (m == kNoMatch) {
+      uint32_t brace = UnclosedParenEnd(k + 1, end);
+      if (brace == kNoMatch) return false;
+      *header = {t_[k].begin, t_[brace - 1].end};
+      pos_ = brace;
+      return true;
+    }
     *header = {t_[k].begin, t_[m].end};
     pos_ = m + 1;
     return true;
@@ -511,7 +545,6 @@ class Parser {
     uint32_t close = Partner(pos_, end);
     uint32_t region = close == kNoMatch ? end : close;
     ++pos_;
-    bool has_statement = false;
     auto group = [&]() -> Group& {
       if (n->groups.empty()) {
         n->groups.push_back({{}, tree_.Make(NodeKind::kSequence)});
@@ -531,9 +564,10 @@ class Parser {
       if (kw == Keyword::kCase || kw == Keyword::kDefault) {
         uint32_t colon = LabelColon(pos_, region);
         if (colon != kNoMatch) {
-          if (n->groups.empty() || has_statement) {
+          // Labels share a group only while nothing stands between them,
+          // so the text stays in the order of the body.
+          if (n->groups.empty() || !n->groups.back().body->children.empty()) {
             n->groups.push_back({{}, tree_.Make(NodeKind::kSequence)});
-            has_statement = false;
           }
           n->groups.back().labels.push_back({t_[pos_].begin, t_[colon].end});
           pos_ = colon + 1;
@@ -546,15 +580,17 @@ class Parser {
         continue;
       }
       ParseStatement(group().body, region, depth + 1);
-      has_statement = true;
     }
     if (close != kNoMatch) pos_ = close + 1;
     for (size_t g = 0; g < n->groups.size(); ++g) {
       std::vector<Node*>& items = n->groups[g].body->children;
       bool jumps = !items.empty() && items.back()->kind == NodeKind::kText &&
                    items.back()->is_jump;
+      bool says_so = !items.empty() && items.back()->kind == NodeKind::kText &&
+                     Mentions(items.back()->text, u"fallthrough");
       if (jumps && items.back()->is_break) items.pop_back();
-      n->groups[g].falls_through = !jumps && g + 1 < n->groups.size();
+      n->groups[g].falls_through =
+          !jumps && !says_so && g + 1 < n->groups.size();
     }
     seq->children.push_back(n);
   }

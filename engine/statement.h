@@ -55,6 +55,7 @@ struct Node {
   int label_min = 0;   // kMulti
   int label_pref = 0;  // kMulti
   int body_min = 0;    // kMulti
+  int body_pref = 0;   // kMulti
 };
 
 // Owns the nodes of one diagram; pointers stay valid while it lives.

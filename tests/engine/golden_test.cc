@@ -1,0 +1,57 @@
+// Golden diagrams: one small body per construct and per recovery case, each
+// `<name>.body` in tests/data/engine with its reviewed `<name>.txt` (the
+// diagram as UTF-8 rows). QVB_UPDATE_GOLDEN=1 rewrites the expected files;
+// review every change by eye before committing it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "diagram_checks.h"
+#include "engine/traced_drawing.h"
+
+namespace qvb {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDir = fs::path(QVB_TEST_DATA) / "engine";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(kDir)) {
+    if (e.path().extension() == ".body") names.push_back(e.path().stem());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class GoldenDiagram : public testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenDiagram, MatchesReviewedDrawing) {
+  std::u16string body = Widen(ReadFile(kDir / (GetParam() + ".body")));
+  std::vector<PlacedText> trace;
+  std::u16string diagram = DrawDiagramTraced(body, &trace);
+  EXPECT_EQ(CheckDiagram(body, diagram, trace), "");
+  std::string rows = ToUtf8Rows(diagram, trace);
+  fs::path expected = kDir / (GetParam() + ".txt");
+  if (std::getenv("QVB_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(expected, std::ios::binary) << rows;
+  }
+  EXPECT_EQ(rows, ReadFile(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, GoldenDiagram, testing::ValuesIn(CaseNames()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace qvb

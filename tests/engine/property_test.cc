@@ -1,0 +1,328 @@
+// Properties over many generated bodies: random statement trees written as
+// C, and mutations of them (cut short, stray brackets, random units).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "diagram_checks.h"
+#include "engine/diagram_engine.h"
+#include "engine/traced_drawing.h"
+
+namespace qvb {
+namespace {
+
+class BodyGenerator {
+ public:
+  explicit BodyGenerator(uint32_t seed) : rng_(seed) {}
+
+  // A body as the collector leaves it: one line, LF after directives,
+  // ending in the closing brace.
+  std::string Body() {
+    std::string out;
+    int n = Pick(1, 8);
+    for (int i = 0; i < n; ++i) Statement(&out, 0);
+    out += "}";
+    return out;
+  }
+
+  int Pick(int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng_);
+  }
+  std::mt19937& rng() { return rng_; }
+
+ private:
+  std::string Name() {
+    static const char* kNames[] = {"x",
+                                   "count",
+                                   "p->next",
+                                   "a[i]",
+                                   "buf",
+                                   "\xD6\xD0\xCE\xC4",
+                                   "\xE4\xB8\xAD",
+                                   "ns::value",
+                                   "n"};
+    return kNames[Pick(0, 8)];
+  }
+  std::string Expr() {
+    switch (Pick(0, 7)) {
+      case 0:
+        return Name() + " < " + std::to_string(Pick(0, 1'000'000));
+      case 1:
+        return "f(" + Name() + ", " + Name() + ")";
+      case 2:
+        return Name() + " == '}'";
+      case 3:
+        return "strcmp(s, \"a;b{c}\\\"\") != 0";
+      case 4:
+        return Name() + " && (" + Name() + " || !" + Name() + ")";
+      case 5:
+        return "1'000'000 > " + Name();
+      case 6:
+        return "g([&](int q) { return q + 1; })";
+      default:
+        return Name();
+    }
+  }
+  void Simple(std::string* out) {
+    switch (Pick(0, 13)) {
+      case 0:
+        *out += Name() + " = " + Expr() + "; ";
+        break;
+      case 1:
+        *out += "int v[] = {1, 2, 3}; ";
+        break;
+      case 2:
+        *out += "auto g = [&](int q) { if (q) return 1; return 2; }; ";
+        break;
+      case 3:
+        *out += "return " + Expr() + "; ";
+        break;
+      case 4:
+        *out += "break; ";
+        break;
+      case 5:
+        *out += "continue; ";
+        break;
+      case 6:
+        *out += "goto out; ";
+        break;
+      case 7:
+        *out += "throw Error(\"bad\"); ";
+        break;
+      case 8:
+        *out += "FOO(" + Name() + ") ";
+        break;
+      case 9:
+        *out += "s = R\"d(a \"quoted\" ) text)d\"; ";
+        break;
+      case 10:
+        *out +=
+            "printf(\"%d items in a rather long message that must "
+            "wrap somewhere\\n\", " +
+            Name() + "); ";
+        break;
+      case 11:
+        *out += "; ";
+        break;
+      case 12:
+        *out += "c = L'\\''; ";
+        break;
+      default:
+        *out += "out: " + Name() + "++; ";
+        break;
+    }
+  }
+  void Block(std::string* out, int depth) {
+    *out += "{ ";
+    int n = Pick(0, 3);
+    for (int i = 0; i < n; ++i) Statement(out, depth + 1);
+    *out += "} ";
+  }
+  void Sub(std::string* out, int depth) {
+    if (Pick(0, 2) == 0) {
+      Statement(out, depth + 1);
+    } else {
+      Block(out, depth);
+    }
+  }
+  void Statement(std::string* out, int depth) {
+    int kind = depth > 4 ? 0 : Pick(0, 14);
+    switch (kind) {
+      case 1:
+        *out += "if (" + Expr() + ") ";
+        Sub(out, depth);
+        if (Pick(0, 1)) {
+          *out += "else ";
+          Sub(out, depth);
+        }
+        break;
+      case 2: {
+        int n = Pick(2, 5);
+        for (int i = 0; i < n; ++i) {
+          *out += (i ? "else if (" : "if (") + Expr() + ") ";
+          Sub(out, depth);
+        }
+        if (Pick(0, 1)) {
+          *out += "else ";
+          Sub(out, depth);
+        }
+        break;
+      }
+      case 3:
+        *out += "while (" + Expr() + ") ";
+        Sub(out, depth);
+        break;
+      case 4:
+        *out += "for (i = 0; i < n; i++) ";
+        Sub(out, depth);
+        break;
+      case 5:
+        *out += "for (auto& e : items) ";
+        Sub(out, depth);
+        break;
+      case 6:
+        *out += "do ";
+        Sub(out, depth);
+        *out += "while (" + Expr() + "); ";
+        break;
+      case 7: {
+        *out += "switch (" + Name() + ") { ";
+        int n = Pick(0, 4);
+        for (int i = 0; i < n; ++i) {
+          *out += Pick(0, 4) ? "case " + std::to_string(i) + ": "
+                             : std::string("default: ");
+          if (Pick(0, 3)) {
+            Statement(out, depth + 1);
+            if (Pick(0, 1)) *out += "break; ";
+          }
+        }
+        *out += "} ";
+        break;
+      }
+      case 8:
+        *out += "try ";
+        Block(out, depth);
+        *out += "catch (const std::exception& e) ";
+        Block(out, depth);
+        break;
+      case 9:
+        *out += "FOR_EACH(item, list) ";
+        Block(out, depth);
+        break;
+      case 10:
+        *out += "#if DEBUG\n";
+        Statement(out, depth + 1);
+        if (Pick(0, 1)) {
+          *out += "#else\n";
+          Statement(out, depth + 1);
+        }
+        *out += "#endif\n";
+        break;
+      case 11:
+        Block(out, depth);
+        break;
+      case 12:
+        *out += "[[likely]] ";
+        Statement(out, depth + 1);
+        break;
+      case 13:
+        *out += "if constexpr (sizeof(T) > 4) ";
+        Sub(out, depth);
+        break;
+      default:
+        Simple(out);
+        break;
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+std::string Mutate(std::string body, BodyGenerator& gen) {
+  switch (gen.Pick(0, 4)) {
+    case 0:  // cut short
+      body.resize(gen.Pick(0, static_cast<int>(body.size())));
+      break;
+    case 1: {  // stray brackets
+      static const char kStray[] = "{}()[]";
+      int n = gen.Pick(1, 4);
+      for (int i = 0; i < n; ++i) {
+        body.insert(body.begin() + gen.Pick(0, static_cast<int>(body.size())),
+                    kStray[gen.Pick(0, 5)]);
+      }
+      break;
+    }
+    case 2: {  // random units over the text
+      int n = gen.Pick(1, 10);
+      for (int i = 0; i < n && !body.empty(); ++i) {
+        body[gen.Pick(0, static_cast<int>(body.size()) - 1)] =
+            static_cast<char>(gen.Pick(0, 255));
+      }
+      break;
+    }
+    case 3: {  // a run of random units
+      std::string junk;
+      int n = gen.Pick(1, 60);
+      for (int i = 0; i < n; ++i) junk += static_cast<char>(gen.Pick(0, 255));
+      body.insert(gen.Pick(0, static_cast<int>(body.size())), junk);
+      break;
+    }
+    default:  // quotes and directives out of place
+      body.insert(gen.Pick(0, static_cast<int>(body.size())),
+                  gen.Pick(0, 1) ? "\"" : "#else\n");
+      break;
+  }
+  return body;
+}
+
+void ExpectWellDrawn(const std::u16string& body) {
+  std::vector<PlacedText> trace;
+  std::u16string d = DrawDiagramTraced(body, &trace);
+  std::string fault = CheckDiagram(body, d, trace);
+  if (!fault.empty() && std::getenv("QVB_DUMP")) {
+    std::ofstream f(std::getenv("QVB_DUMP"), std::ios::binary);
+    for (char16_t c : body) f << static_cast<char>(c);
+  }
+  ASSERT_EQ(fault, "") << "body: " << std::string(body.begin(), body.end())
+                       << "\n"
+                       << ToUtf8Rows(d, trace);
+  ASSERT_EQ(d, DrawDiagram(body));
+}
+
+TEST(EngineProperties, GeneratedBodiesAreWellDrawn) {
+  BodyGenerator gen(20261213);
+  for (int i = 0; i < 1500; ++i) ExpectWellDrawn(Widen(gen.Body()));
+}
+
+TEST(EngineProperties, MutatedBodiesAreWellDrawn) {
+  BodyGenerator gen(4);
+  for (int i = 0; i < 3000; ++i) {
+    std::string body = gen.Body();
+    int rounds = gen.Pick(1, 3);
+    for (int r = 0; r < rounds; ++r) body = Mutate(body, gen);
+    ExpectWellDrawn(Widen(body));
+  }
+}
+
+TEST(EngineProperties, RandomUnitsAreWellDrawn) {
+  BodyGenerator gen(99);
+  for (int i = 0; i < 500; ++i) {
+    std::u16string body;
+    int n = gen.Pick(0, 300);
+    for (int k = 0; k < n; ++k) {
+      // Mostly the units that carry structure, some of any value.
+      static const char16_t kUnits[] = u"{}()[];:'\"#\n\\ ifelsedowhile";
+      body += gen.Pick(0, 2) ? kUnits[gen.Pick(0, 29)]
+                             : static_cast<char16_t>(gen.Pick(0, 0xFFFF));
+    }
+    ExpectWellDrawn(body);
+  }
+}
+
+TEST(EngineProperties, DeepNestingIsCappedNotFatal) {
+  const std::string kCases[] = {"{",
+                                "if (x) ",
+                                "while (1) { ",
+                                "if (a) x; else ",
+                                "switch (k) { case 1: ",
+                                "do { "};
+  for (const std::string& open : kCases) {
+    std::string body;
+    for (int i = 0; i < 5000; ++i) body += open;
+    body += "y = 1; }";
+    ExpectWellDrawn(Widen(body));
+  }
+}
+
+TEST(EngineProperties, LargeFlatBodyIsWellDrawn) {
+  std::string body;
+  for (int i = 0; i < 20000; ++i) body += "x" + std::to_string(i) + " = f(i); ";
+  body += "}";
+  ExpectWellDrawn(Widen(body));
+}
+
+}  // namespace
+}  // namespace qvb
