@@ -381,6 +381,13 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
       ++i;
       continue;
     }
+    // Two-byte sequences carry every box code: decode them without the
+    // general checks.
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      out[w++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      i += 2;
+      continue;
+    }
     int len = 0;
     char32_t cp = 0, min = 0;
     if (b >= 0xC2 && b <= 0xDF) {

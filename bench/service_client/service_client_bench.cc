@@ -145,8 +145,9 @@ bool Measure(const Sizes& sizes) {
     std::fprintf(stderr, "wrong diagram\n");
     std::exit(1);
   }
-  // One call of each kind by turns, so that load from elsewhere on the
-  // machine falls on all three alike; medians of single calls.
+  // One exchange of each kind by turns, and twenty in-process calls as
+  // warm as a run of bodies keeps them, so that load from elsewhere on the
+  // machine falls on all of them alike; medians of the samples.
   auto parse_only = [&] {
     xmlDoc* doc = xmlReadMemory(answer.data(), static_cast<int>(answer.size()),
                                 nullptr, nullptr, XML_PARSE_NONET);
@@ -157,8 +158,8 @@ bool Measure(const Sizes& sizes) {
     client.push_back(MicrosPerCall(1, client_call));
     call.Reset();
     bare.push_back(MicrosPerCall(1, bare_call));
-    xml.push_back(MicrosPerCall(1, in_process));
-    parse.push_back(MicrosPerCall(1, parse_only));
+    xml.push_back(MicrosPerCall(20, in_process));
+    parse.push_back(MicrosPerCall(20, parse_only));
   }
   server.stop();
   thread.join();
