@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/errors.h"
@@ -86,45 +87,39 @@ std::string Response(const std::string& children) {
                 "</m:CtoVoNSResponse></e:Body>");
 }
 
+// `ascii` in UTF-16LE after its byte-order mark.
+std::string Utf16Le(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+  return out;
+}
+
 struct AnswerCase {
   const char* name;
   std::string body;
-  std::u16string value;  // expected when message is empty
-  std::string message;
+  std::u16string value;                // expected when it succeeds
+  std::optional<std::string> message;  // expected when it fails
 };
 
+// The common answers are covered over HTTP in soap_client_test; these are
+// the finer points of the XML reading.
 TEST(ReadAnswerEnvelopeTest, Table) {
   const AnswerCase cases[] = {
-      {"result", Response("<Result>\xC3\x9A\xC3\x84\xC2\xBF</Result>"),
-       u"\u00DA\u00C4\u00BF", ""},
-      {"return",
-       Response("<return xsi:type=\"xsd:string\" "
-                "xmlns:xsi=\"urn:i\">d&lt;i&#x2502;</return>"),
-       u"d<i\u2502", ""},
-      {"odd single child", Response("<x> text kept </x>"), u" text kept ", ""},
-      {"first match of several",
-       Response("<a>1</a><RETURN>2</RETURN><Result>3</Result>"), u"2", ""},
       {"Result before Return", Response("<Result>r</Result><Return>t</Return>"),
-       u"r", ""},
-      {"none matching", Response("<a>1</a><b>2</b>"), u"",
-       "The SOAP response has no result element: expected one child or one "
-       "named Result or Return in <m:CtoVoNSResponse xmlns:m=\"urn:x\">"
-       "<a>1</a><b>2</b></m:CtoVoNSResponse>"},
+       u"r", std::nullopt},
       {"no child of the response", Response("text only"), u"",
        "The SOAP response has no result element: expected one child or one "
        "named Result or Return in <m:CtoVoNSResponse xmlns:m=\"urn:x\">"
        "text only</m:CtoVoNSResponse>"},
-      {"empty result", Response("<return/>"), u"", ""},
       {"nil result",
        Response("<return xmlns:xsi=\"http://www.w3.org/2001/"
                 "XMLSchema-instance\" xsi:nil=\"true\"/>"),
-       u"", ""},
+       u"", std::nullopt},
       {"mixed content", Response("<return>a<b>c</b></return>"), u"a<b>c</b>",
-       ""},
-      {"href",
-       Answer("<e:Body><m:R xmlns:m=\"urn:x\"><return href=\"#r1\"/></m:R>"
-              "<s id=\"r1\">\xC2\xBF</s></e:Body>"),
-       u"\u00BF", ""},
+       std::nullopt},
       {"href to nothing", Response("<return href=\"#r9\"/>"), u"",
        "The SOAP response refers to the value #r9 but holds no element with "
        "that id"},
@@ -137,43 +132,21 @@ TEST(ReadAnswerEnvelopeTest, Table) {
        Answer("<e:Body><e:Fault><faultcode>e:Server</faultcode></e:Fault>"
               "</e:Body>"),
        u"", ""},
-      {"malformed", "<?xml version=\"1.0\"?>\n<a>\n  <b>text</a>", u"",
-       "The SOAP response is not well-formed XML: Opening and ending tag "
-       "mismatch: b line 3 and a (line 3: \"  <b>text</a>\")"},
       {"empty body", "", u"",
        "The SOAP response is not well-formed XML: Document is empty (line 1: "
        "\"\")"},
-      {"foreign namespace",
-       "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">"
-       "<s:Body/></s:Envelope>",
-       u"",
-       "Invalid SOAP response: expected the element Envelope in namespace "
-       "http://schemas.xmlsoap.org/soap/envelope/, found Envelope in "
-       "namespace http://www.w3.org/2003/05/soap-envelope"},
       {"no namespace", "<html><body/></html>", u"",
        "Invalid SOAP response: expected the element Envelope in namespace "
        "http://schemas.xmlsoap.org/soap/envelope/, found html in no "
        "namespace"},
       {"empty envelope", Answer(""), u"",
        "Invalid SOAP response: its Envelope is empty"},
-      {"second body",
-       Answer("<e:Body><r><return>1</return></r></e:Body><e:Body/>"), u"",
-       "Invalid SOAP response: it has a second Body"},
       {"second header", Answer("<e:Header/><e:Header/><e:Body/>"), u"",
        "Invalid SOAP response: it has a second Header"},
-      {"mustUnderstand",
-       Answer("<e:Header><t:Tx xmlns:t=\"urn:t\" e:mustUnderstand=\"1\"/>"
-              "</e:Header><e:Body><r><return>1</return></r></e:Body>"),
-       u"",
-       "The SOAP response header entry Tx must be understood but was not "
-       "handled"},
       {"header entry understood optionally",
        Answer("<e:Header><t:Tx xmlns:t=\"urn:t\" e:mustUnderstand=\"0\"/>"
               "</e:Header><e:Body><r><return>1</return></r></e:Body>"),
-       u"1", ""},
-      {"body without element child", Answer("<e:Body> </e:Body>"), u"",
-       "The SOAP response held no response element: its Body has no element "
-       "child"},
+       u"1", std::nullopt},
       {"no body", Answer("<e:Header/>"), u"",
        "The SOAP response held no response element: its Envelope has no "
        "Body"},
@@ -196,12 +169,13 @@ TEST(ReadAnswerEnvelopeTest, Table) {
       {"declared encoding",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
            Response("<return>\xB3\xC4</return>"),
-       u"\u00B3\u00C4", ""},
+       u"\u00B3\u00C4", std::nullopt},
+      {"byte-order mark", Utf16Le(Response("<return>u</return>")), u"u",
+       std::nullopt},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.message.empty() &&
-        std::string(c.name).find("fault") == std::string::npos) {
+    if (!c.message) {
       EXPECT_EQ(ReadAnswerEnvelope(c.body), c.value);
       continue;
     }
@@ -209,7 +183,7 @@ TEST(ReadAnswerEnvelopeTest, Table) {
       std::u16string v = ReadAnswerEnvelope(c.body);
       ADD_FAILURE() << "returned a value of " << v.size() << " units";
     } catch (const ServiceError& e) {
-      EXPECT_EQ(e.what(), c.message);
+      EXPECT_EQ(e.what(), *c.message);
     }
   }
 }
