@@ -83,6 +83,12 @@ std::string ProxyHost() {
   return std::string(v);
 }
 
+// Loopback traffic never leaves the machine, so no proxy can carry it: the
+// embedded service must stay reachable whatever http_proxy says.
+bool IsLoopback(std::string_view host) {
+  return host == "localhost" || host == "::1" || host.starts_with("127.");
+}
+
 }  // namespace
 
 // The easy handle and what one exchange collects. The handle holds the
@@ -193,6 +199,7 @@ std::u16string SoapClient::CtoVoNS(const std::u16string& s_in) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    if (IsLoopback(address_.host)) curl_easy_setopt(c, CURLOPT_PROXY, "");
   }
   Transfer& t = *transfer_;
   t.request = BuildRequestEnvelope(s_in);

@@ -273,6 +273,14 @@ TEST_F(SoapClientTest, AFailedStatusClosesTheConnectionAtOnce) {
   EXPECT_TRUE(server.WaitFor("close 1"));
 }
 
+TEST_F(SoapClientTest, LoopbackServersAreCalledDirectlyDespiteAProxy) {
+  RawHttpServer server(Echo);
+  setenv("http_proxy", "http://proxy.invalid:3128", 1);
+  SoapClient client(server.Address(), nullptr);
+  EXPECT_EQ(client.CtoVoNS(u"d"), u"d");
+  unsetenv("http_proxy");
+}
+
 class ScriptedPrompt : public CredentialsPrompt {
  public:
   explicit ScriptedPrompt(std::optional<Credentials> answer)
