@@ -35,7 +35,7 @@ std::optional<QString> ClipboardText() {
 
 std::optional<QString> ChooseFile(QWidget* parent, const QString& dir,
                                   const QString& filter) {
-  QFileDialog dialog(parent, QString(), dir, filter);
+  QFileDialog dialog(parent, QStringLiteral("Open"), dir, filter);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // A typed name need not exist; the conversion command says so itself.
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -117,9 +117,12 @@ void TForm1::CreateControls() {
   QPalette pal = palette();
   QColor button_face = pal.color(QPalette::Button);
   pal.setColor(QPalette::Window, button_face);
-  for (auto role :
-       {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
-    pal.setColor(role, kHotLight);
+  // The disabled group keeps its grey, so that a disabled command looks it.
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    for (auto role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      pal.setColor(group, role, kHotLight);
+    }
   }
   setPalette(pal);
   setAutoFillBackground(true);

@@ -148,9 +148,16 @@ TEST_F(WindowTest, ControlsAtDesignDensity) {
         << QFontInfo(font).family().toStdString();
     EXPECT_LE(QFontMetrics(font).height(), c.font_height);
     EXPECT_GE(QFontMetrics(font).height(), c.font_height - 2);
-    EXPECT_EQ(c.widget->palette().color(c.widget->foregroundRole()), kHotLight);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+      EXPECT_EQ(c.widget->palette().color(group, c.widget->foregroundRole()),
+                kHotLight);
+    }
     EXPECT_TRUE(c.widget->isEnabled());
   }
+  // A disabled command must look disabled.
+  EXPECT_NE(
+      form.BCRun->palette().color(QPalette::Disabled, QPalette::ButtonText),
+      kHotLight);
   EXPECT_EQ(form.Label1->alignment(), Qt::AlignCenter);
   EXPECT_FALSE(form.Edit1->hasFrame());
   EXPECT_EQ(form.Edit1->palette().color(QPalette::Base),
