@@ -215,6 +215,7 @@ std::u16string SoapClient::CtoVoNS(const std::u16string& s_in) {
   };
 
   long status = 0;
+  bool server_credentials_given = false, proxy_credentials_given = false;
   for (int round = 0;; ++round) {
     t.error[0] = '\0';
     t.StartResponse();
@@ -237,6 +238,7 @@ std::u16string SoapClient::CtoVoNS(const std::u16string& s_in) {
     ask.proxy = proxy;
     ask.where = proxy ? ProxyHost() : address_.HostPort();
     ask.challenge = proxy ? t.proxy_challenge : t.server_challenge;
+    ask.refused = proxy ? proxy_credentials_given : server_credentials_given;
     const unsigned long offered = proxy ? t.proxy_auth : t.server_auth;
     std::optional<Credentials> given = prompt_->Ask(ask);
     if (!given) {
@@ -244,6 +246,7 @@ std::u16string SoapClient::CtoVoNS(const std::u16string& s_in) {
       throw SilentStop();
     }
     const unsigned long auth = offered ? offered : CURLAUTH_ANY;
+    (proxy ? proxy_credentials_given : server_credentials_given) = true;
     if (proxy) {
       curl_easy_setopt(t.curl, CURLOPT_PROXYAUTH, auth);
       curl_easy_setopt(t.curl, CURLOPT_PROXYUSERNAME, given->user.c_str());

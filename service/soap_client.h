@@ -24,6 +24,8 @@ struct CredentialsRequest {
   // The authentication schemes offered, e.g. "Basic realm=\"x\"", one per
   // challenge, for the prompt to show.
   std::string challenge;
+  // True when the credentials given for the previous answer were refused.
+  bool refused = false;
 };
 
 struct Credentials {

@@ -335,6 +335,18 @@ TEST_F(SoapClientTest, A401AsksThePromptAndSendsTheSameRequestAgain) {
   EXPECT_EQ(requests[1], with_auth);
 }
 
+TEST_F(SoapClientTest, RefusedCredentialsAreAskedForAgain) {
+  RawHttpServer server([](int index, const std::string& raw) {
+    return index < 2 ? Unauthorized() : Echo(index, raw);
+  });
+  ScriptedPrompt prompt(Credentials{"user", "wrong"});
+  SoapClient client(server.Address(), &prompt);
+  EXPECT_EQ(client.CtoVoNS(u"b"), u"b");
+  ASSERT_EQ(prompt.asked_.size(), 2u);
+  EXPECT_FALSE(prompt.asked_[0].refused);
+  EXPECT_TRUE(prompt.asked_[1].refused);
+}
+
 TEST_F(SoapClientTest, ACancelledPromptStopsSilently) {
   RawHttpServer server([](int, const std::string&) { return Unauthorized(); });
   ScriptedPrompt prompt(std::nullopt);
