@@ -1,6 +1,7 @@
-// A grid of cells on which the layout draws lines and text. Lines are kept
-// as arms (up, down, left, right) per cell and turned into box codes only at
-// the end, so wherever two lines meet the junction agrees with both.
+// A grid of cells on which the layout draws lines and text. A line adds
+// arms (up, down, left, right) to the cells it passes and each cell shows
+// the box code of all its arms, so wherever two lines meet the junction
+// agrees with both. Text and lines never share a cell.
 #ifndef QVB_ENGINE_CANVAS_H_
 #define QVB_ENGINE_CANVAS_H_
 
@@ -51,11 +52,12 @@ class Canvas {
   std::u16string Finish();
 
  private:
+  void Arm(size_t cell, uint8_t arms);
+
   int width_;
   std::u16string_view body_;
   std::vector<PlacedText>* trace_;
   std::u16string cells_;
-  std::vector<uint8_t> arms_;
 };
 
 }  // namespace qvb

@@ -216,7 +216,8 @@ class Painter {
         canvas_->PutLabel(top + 1, l + 1, kTrue);
         canvas_->PutLabel(top + 1, r - 1, kFalse);
         int rows = 0;
-        for (Span line : WrapText(s_, n->text, std::max(1, w - 4))) {
+        WrapText(s_, n->text, std::max(1, w - 4), &lines_);
+        for (Span line : lines_) {
           int col = l + 3 + (w - 4 - Length(line)) / 2;
           canvas_->PutSource(top + 1 + rows++, col, line.begin, line.end);
         }
@@ -273,7 +274,8 @@ class Painter {
   // it takes (at least one).
   int Lines(Span text, int row, int col, int width) {
     int rows = 0;
-    for (Span line : WrapText(s_, text, std::max(1, width))) {
+    WrapText(s_, text, std::max(1, width), &lines_);
+    for (Span line : lines_) {
       canvas_->PutSource(row + rows++, col, line.begin, line.end);
     }
     return std::max(1, rows);
@@ -282,6 +284,7 @@ class Painter {
   std::u16string_view s_;
   Canvas* canvas_;
   const Arranger* arranger_;
+  std::vector<Span> lines_;  // reused by every text drawn
 };
 
 }  // namespace

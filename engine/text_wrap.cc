@@ -82,10 +82,10 @@ int Wrap(std::u16string_view s, Span span, int width, Emit emit) {
 
 }  // namespace
 
-std::vector<Span> WrapText(std::u16string_view body, Span span, int width) {
-  std::vector<Span> out;
-  Wrap(body, span, width, [&](Span l) { out.push_back(l); });
-  return out;
+void WrapText(std::u16string_view body, Span span, int width,
+              std::vector<Span>* lines) {
+  lines->clear();
+  Wrap(body, span, width, [&](Span l) { lines->push_back(l); });
 }
 
 int CountLines(std::u16string_view body, Span span, int width) {

@@ -12,10 +12,12 @@
 
 namespace qvb {
 
-// Expects `span` inside `body` and width >= 1. Returns the lines as spans of
-// the body, without blanks at either end; every non-blank unit of `span`
-// lies in exactly one line, in order. A span of blanks only gives no line.
-std::vector<Span> WrapText(std::u16string_view body, Span span, int width);
+// Expects `span` inside `body` and width >= 1. Replaces `lines` with the
+// lines as spans of the body, without blanks at either end; every non-blank
+// unit of `span` lies in exactly one line, in order. A span of blanks only
+// gives no line.
+void WrapText(std::u16string_view body, Span span, int width,
+              std::vector<Span>* lines);
 
 // The number of lines WrapText would give, at least 1.
 int CountLines(std::u16string_view body, Span span, int width);

@@ -5,10 +5,19 @@
 namespace qvb {
 namespace {
 
-bool IsIdentUnit(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-         (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c >= 0x80;
-}
+struct IdentTable {
+  bool ident[128] = {};
+  constexpr IdentTable() {
+    for (int c = 0; c < 128; ++c) {
+      ident[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                 (c >= '0' && c <= '9') || c == '_' || c == '$';
+    }
+  }
+};
+constexpr IdentTable kIdent;
+
+// Units >= 128 are identifier units: GB2312 and UTF-8 text stays opaque.
+bool IsIdentUnit(char16_t c) { return c >= 0x80 || kIdent.ident[c]; }
 
 bool IsIdentStart(char16_t c) {
   return IsIdentUnit(c) && !(c >= u'0' && c <= u'9');
@@ -25,44 +34,47 @@ bool Equals(std::u16string_view s, const char* ascii) {
 }
 
 Keyword KeywordOf(std::u16string_view w) {
+  // Most identifiers of real code are no keyword; the length and the first
+  // unit rule nearly all of them out before any comparison.
   if (w.size() < 2 || w.size() > 9) return Keyword::kNone;
-  struct Entry {
-    const char* text;
-    Keyword keyword;
-  };
-  static constexpr Entry kTable[] = {
-      {"if", Keyword::kIf},
-      {"else", Keyword::kElse},
-      {"while", Keyword::kWhile},
-      {"for", Keyword::kFor},
-      {"do", Keyword::kDo},
-      {"switch", Keyword::kSwitch},
-      {"case", Keyword::kCase},
-      {"default", Keyword::kDefault},
-      {"break", Keyword::kBreak},
-      {"continue", Keyword::kContinue},
-      {"return", Keyword::kReturn},
-      {"goto", Keyword::kGoto},
-      {"throw", Keyword::kThrow},
-      {"try", Keyword::kTry},
-      {"catch", Keyword::kCatch},
-      {"__try", Keyword::kMsTry},
-      {"__except", Keyword::kMsExcept},
-      {"__finally", Keyword::kMsFinally},
-      {"constexpr", Keyword::kConstexpr},
-      {"consteval", Keyword::kConsteval},
-      {"co_return", Keyword::kCoReturn},
-  };
-  // Every keyword starts with a lower-case letter or '_'; most identifiers
-  // of real code are rejected by this first test.
-  char16_t c = w[0];
-  if (!((c >= u'a' && c <= u'w') || c == u'_')) return Keyword::kNone;
-  for (const Entry& e : kTable) {
-    if (static_cast<char16_t>(e.text[0]) == c && Equals(w, e.text)) {
-      return e.keyword;
-    }
+  switch (w[0]) {
+    case u'b':
+      return Equals(w, "break") ? Keyword::kBreak : Keyword::kNone;
+    case u'c':
+      if (Equals(w, "case")) return Keyword::kCase;
+      if (Equals(w, "catch")) return Keyword::kCatch;
+      if (Equals(w, "continue")) return Keyword::kContinue;
+      if (Equals(w, "constexpr")) return Keyword::kConstexpr;
+      if (Equals(w, "consteval")) return Keyword::kConsteval;
+      if (Equals(w, "co_return")) return Keyword::kCoReturn;
+      return Keyword::kNone;
+    case u'd':
+      if (Equals(w, "do")) return Keyword::kDo;
+      return Equals(w, "default") ? Keyword::kDefault : Keyword::kNone;
+    case u'e':
+      return Equals(w, "else") ? Keyword::kElse : Keyword::kNone;
+    case u'f':
+      return Equals(w, "for") ? Keyword::kFor : Keyword::kNone;
+    case u'g':
+      return Equals(w, "goto") ? Keyword::kGoto : Keyword::kNone;
+    case u'i':
+      return Equals(w, "if") ? Keyword::kIf : Keyword::kNone;
+    case u'r':
+      return Equals(w, "return") ? Keyword::kReturn : Keyword::kNone;
+    case u's':
+      return Equals(w, "switch") ? Keyword::kSwitch : Keyword::kNone;
+    case u't':
+      if (Equals(w, "try")) return Keyword::kTry;
+      return Equals(w, "throw") ? Keyword::kThrow : Keyword::kNone;
+    case u'w':
+      return Equals(w, "while") ? Keyword::kWhile : Keyword::kNone;
+    case u'_':
+      if (Equals(w, "__try")) return Keyword::kMsTry;
+      if (Equals(w, "__except")) return Keyword::kMsExcept;
+      return Equals(w, "__finally") ? Keyword::kMsFinally : Keyword::kNone;
+    default:
+      return Keyword::kNone;
   }
-  return Keyword::kNone;
 }
 
 class Lexer {
