@@ -2,6 +2,8 @@
 // starts the conversion service inside the process unless VONS_SERVICE
 // names one, and runs the main window until it closes.
 #include <QApplication>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -19,14 +21,24 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
-  const char* named = std::getenv("VONS_SERVICE");
-  std::optional<qvb::EmbeddedService> embedded;
-  if (named == nullptr || *named == '\0') embedded.emplace();
-
-  auto prompt = std::make_shared<qvb::DialogCredentialsPrompt>(nullptr);
   qvb::FormSeams seams = qvb::DesktopSeams();
   seams.application_title =
       qvb::ApplicationTitle(QCoreApplication::applicationFilePath());
+
+  const char* named = std::getenv("VONS_SERVICE");
+  std::optional<qvb::EmbeddedService> embedded;
+  if (named == nullptr || *named == '\0') {
+    try {
+      embedded.emplace();
+    } catch (const std::exception& e) {
+      // The window still opens; each conversion then says that no
+      // conversion server runs.
+      seams.show_message(QMessageBox::Critical, seams.application_title,
+                         qvb::TForm1::ErrorBoxText(e.what()));
+    }
+  }
+
+  auto prompt = std::make_shared<qvb::DialogCredentialsPrompt>(nullptr);
   seams.text_mode = qvb::TextModeForLanguage(qvb::SystemDefaultLangId());
   // The address is looked up at each use, so a malformed VONS_SERVICE
   // reaches the user as the error box of the command that needed it.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
