@@ -25,8 +25,8 @@ class IoError : public Exception {
   explicit IoError(const std::string& message);
 };
 
-// A stop that shows nothing: the user cancelled, or the network could not
-// be reached at all. Front ends show no message for it.
+// A stop that shows nothing: the user cancelled a credentials prompt.
+// Front ends show no message for it.
 class SilentStop : public Exception {
  public:
   SilentStop();
