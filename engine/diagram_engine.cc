@@ -1,5 +1,6 @@
 #include "engine/diagram_engine.h"
 
+#include <iterator>
 #include <new>
 
 #include "engine/layout.h"
@@ -15,9 +16,9 @@ namespace {
 // text rows instead, which keeps memory and answer size near the body's.
 constexpr int64_t kMaxCells = 4'000'000;
 
-// Nesting depths tried in turn until the diagram fits; a negative depth
-// draws every statement as a text row.
-constexpr int kDepthCaps[] = {kMaxNesting, 256, 48, 12, 3, 0, -1};
+// Nesting depths tried in turn until the diagram fits (see ParseBody); the
+// last, the body as one wrapped text, is never much larger than the body.
+constexpr int kDepthCaps[] = {kMaxNesting, 256, 48, 12, 3, 0, -1, -2};
 
 // The answer when memory runs out: still a well-formed diagram.
 std::u16string Fallback() {
@@ -49,7 +50,7 @@ std::u16string DrawDiagramTraced(std::u16string_view body_text,
     for (int cap : kDepthCaps) {
       StatementTree tree = ParseBody(body_text, tokens, cap);
       int64_t cells = Arrange(tree, body_text);
-      if (cells <= kMaxCells || cap < 0) {
+      if (cells <= kMaxCells || cap == kDepthCaps[std::size(kDepthCaps) - 1]) {
         return Render(tree, body_text, trace);
       }
     }

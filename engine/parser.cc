@@ -57,7 +57,12 @@ class Parser {
   StatementTree Run() {
     Node* root = tree_.Make(NodeKind::kSequence);
     tree_.set_root(root);
-    ParseSequence(root, static_cast<uint32_t>(t_.size()), 0);
+    if (cap_ < -1) {  // everything as one text, for bodies too big to draw
+      uint32_t n = static_cast<uint32_t>(t_.size());
+      Text(root, 0, final_brace_ == kNoMatch ? n : final_brace_);
+    } else {
+      ParseSequence(root, static_cast<uint32_t>(t_.size()), 0);
+    }
     return std::move(tree_);
   }
 
@@ -109,10 +114,12 @@ class Parser {
     }
   }
 
-  // Text rows for tokens [a, b) with no structure: a row ends after `;`
-  // or `{`, before `}`, and every directive is a row of its own.
+  // Text rows for tokens [a, b) with no structure: a row ends after `;`,
+  // after a `{` that follows other text, and before a `}` that does; runs of
+  // braces share a row. Every directive is a row of its own.
   void SplitRows(Node* seq, uint32_t a, uint32_t b) {
     uint32_t start = a;
+    bool text = false;  // the row holds more than braces
     for (uint32_t k = a; k < b; ++k) {
       if (t_[k].kind == TokenKind::kDirective || k == final_brace_) {
         Text(seq, start, k);
@@ -121,16 +128,20 @@ class Parser {
         if (k != final_brace_) EmitTrivia(seq, k + 1);
         pos_ = save;
         start = k + 1;
-      } else if (t_[k].kind == TokenKind::kPunct &&
-                 t_[k].end - t_[k].begin == 1) {
-        char16_t c = s_[t_[k].begin];
-        if (c == u';' || c == u'{') {
-          Text(seq, start, k + 1);
-          start = k + 1;
-        } else if (c == u'}') {
-          Text(seq, start, k);
-          start = k;
-        }
+        text = false;
+        continue;
+      }
+      char16_t c = t_[k].end - t_[k].begin == 1 ? s_[t_[k].begin] : u'x';
+      if (c == u';' || (c == u'{' && text)) {
+        Text(seq, start, k + 1);
+        start = k + 1;
+        text = false;
+      } else if (c == u'}' && text) {
+        Text(seq, start, k);
+        start = k;
+        text = false;
+      } else if (c != u'{' && c != u'}') {
+        text = true;
       }
     }
     Text(seq, start, b);
@@ -141,9 +152,12 @@ class Parser {
       if (Trivia(pos_)) {
         EmitTrivia(seq, end);
       } else if (Is(pos_, u'}')) {
-        // Only the body's own closing brace goes; a stray one stays as text.
-        if (pos_ != final_brace_) Text(seq, pos_, pos_ + 1);
-        ++pos_;
+        // Only the body's own closing brace goes; stray ones stay as text,
+        // a run of them on one row.
+        uint32_t a = pos_;
+        while (pos_ < end && pos_ != final_brace_ && Is(pos_, u'}')) ++pos_;
+        Text(seq, a, pos_);
+        if (pos_ == a) ++pos_;
       } else {
         ParseStatement(seq, end, depth);
       }

@@ -17,11 +17,11 @@ namespace qvb {
 inline constexpr int kMaxNesting = 2000;
 
 // Expects `tokens` from Tokenize(body). Returns a tree whose root is a
-// kSequence. Statements nested deeper than `depth_cap` (a negative cap: all
-// of them) come back as text rows. Never fails; every token other than block
-// braces, the final `}`, `else`, empty statements, the `if` keyword, the
-// parentheses of an `if` condition and the `break;` that closes a case ends
-// up in some span of the tree.
+// kSequence. Statements nested deeper than `depth_cap` come back as text
+// rows: with -1 every statement, with -2 the whole body as one text. Never
+// fails; every token other than block braces, the final `}`, `else`, empty
+// statements, the `if` keyword, the parentheses of an `if` condition and the
+// `break;` that closes a case ends up in some span of the tree.
 StatementTree ParseBody(std::u16string_view body,
                         const std::vector<Token>& tokens, int depth_cap);
 
