@@ -318,10 +318,16 @@ class Parser {
         return;
       }
       if (Is(k, u'{')) {
-        if (IsMacroCall(start, k) || (k == start + 1 && IsUpperName(start))) {
+        uint32_t m = Partner(k, end);
+        // `NAME(args) {` and `NAME {` head a block, unless what follows the
+        // braces shows them to be an initialiser: `NAME(x) { 1, 2 };`.
+        bool initialiser = m != kNoMatch && m + 1 < end &&
+                           (Is(m + 1, u';') || Is(m + 1, u',') ||
+                            Is(m + 1, u'.') || Is(m + 1, u')'));
+        if (!initialiser && (IsMacroCall(start, k) ||
+                             (k == start + 1 && IsUpperName(start)))) {
           return ParseMacroBlock(seq, end, depth, start, k);
         }
-        uint32_t m = Partner(k, end);
         if (m == kNoMatch) {  // an unclosed block: text before it, then it
           Text(seq, start, k);
           pos_ = k;
