@@ -2,50 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/token_view.h"
+
 namespace qvb {
 namespace {
 
-bool IsJumpKeyword(Keyword k) {
-  return k == Keyword::kBreak || k == Keyword::kContinue ||
-         k == Keyword::kReturn || k == Keyword::kGoto || k == Keyword::kThrow ||
-         k == Keyword::kCoReturn;
-}
-
-// Keywords that can only begin a statement; a simple statement never runs
-// across one, which also ends a macro call written without its `;`.
-bool StartsStatement(Keyword k) {
-  switch (k) {
-    case Keyword::kIf:
-    case Keyword::kElse:
-    case Keyword::kWhile:
-    case Keyword::kFor:
-    case Keyword::kDo:
-    case Keyword::kSwitch:
-    case Keyword::kCase:
-    case Keyword::kDefault:
-    case Keyword::kTry:
-    case Keyword::kMsTry:
-    case Keyword::kReturn:
-    case Keyword::kBreak:
-    case Keyword::kContinue:
-    case Keyword::kGoto:
-    case Keyword::kCoReturn:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool HeadsCompound(Keyword k) {
-  return k == Keyword::kIf || k == Keyword::kWhile || k == Keyword::kFor ||
-         k == Keyword::kDo || k == Keyword::kSwitch || k == Keyword::kTry ||
-         k == Keyword::kMsTry;
-}
-
-class Parser {
+class Parser : private TokenView {
  public:
   Parser(std::u16string_view body, const std::vector<Token>& tokens, int cap)
-      : s_(body), t_(tokens), cap_(cap) {
+      : TokenView(body, tokens), cap_(cap) {
     final_brace_ = kNoMatch;
     for (size_t k = t_.size(); k-- > 0;) {
       if (Trivia(k)) continue;
@@ -67,22 +32,6 @@ class Parser {
   }
 
  private:
-  bool Trivia(size_t k) const {
-    return t_[k].kind == TokenKind::kDirective || t_[k].inactive;
-  }
-  bool Is(size_t k, char16_t c) const {
-    return t_[k].kind == TokenKind::kPunct && !t_[k].inactive &&
-           t_[k].end - t_[k].begin == 1 && s_[t_[k].begin] == c;
-  }
-  Keyword Kw(size_t k) const {
-    return t_[k].inactive ? Keyword::kNone : t_[k].keyword;
-  }
-  // The partner of the bracket at k if it lies before `end`.
-  uint32_t Partner(size_t k, uint32_t end) const {
-    uint32_t m = t_[k].match;
-    return (m != kNoMatch && m > k && m < end) ? m : kNoMatch;
-  }
-
   Node* Text(Node* seq, size_t a, size_t b) {  // tokens [a, b)
     if (b <= a) return nullptr;
     Node* n = tree_.Make(NodeKind::kText);
@@ -236,48 +185,6 @@ class Parser {
     }
   }
 
-  // Whether the text of `span` holds `word` (a statement such as
-  // `[[fallthrough]];` already says what the note would say).
-  bool Mentions(Span span, std::u16string_view word) const {
-    return s_.substr(span.begin, span.end - span.begin).find(word) !=
-           std::u16string_view::npos;
-  }
-
-  // The `:` that ends a case label starting at k, or kNoMatch.
-  uint32_t LabelColon(size_t k, uint32_t end) const {
-    for (size_t j = k + 1; j < end; ++j) {
-      if (Trivia(j)) continue;
-      if (Is(j, u':')) return static_cast<uint32_t>(j);
-      if (Is(j, u';') || Is(j, u'{') || Is(j, u'}')) return kNoMatch;
-      if (StartsStatement(Kw(j))) return kNoMatch;
-      uint32_t m = Partner(j, end);
-      if (m != kNoMatch) j = m;
-    }
-    return kNoMatch;
-  }
-
-  // True when tokens [a, b) are `NAME(args)`.
-  bool IsMacroCall(size_t a, size_t b) const {
-    return b >= a + 3 && t_[a].kind == TokenKind::kIdentifier &&
-           Kw(a) == Keyword::kNone && Is(a + 1, u'(') &&
-           t_[a + 1].match == b - 1;
-  }
-  bool IsUpperName(size_t k) const {
-    if (t_[k].kind != TokenKind::kIdentifier || t_[k].end - t_[k].begin < 2) {
-      return false;
-    }
-    bool letter = false;
-    for (uint32_t i = t_[k].begin; i < t_[k].end; ++i) {
-      char16_t c = s_[i];
-      if (c >= u'A' && c <= u'Z') {
-        letter = true;
-      } else if (!(c == u'_' || (c >= u'0' && c <= u'9'))) {
-        return false;
-      }
-    }
-    return letter;
-  }
-
   // A statement that runs to `;` with brackets balanced, or up to a `}`,
   // a statement keyword or a macro call that starts another statement.
   void ParseSimple(Node* seq, uint32_t end, int depth) {
@@ -324,8 +231,8 @@ class Parser {
         bool initialiser = m != kNoMatch && m + 1 < end &&
                            (Is(m + 1, u';') || Is(m + 1, u',') ||
                             Is(m + 1, u'.') || Is(m + 1, u')'));
-        if (!initialiser && (IsMacroCall(start, k) ||
-                             (k == start + 1 && IsUpperName(start)))) {
+        if (!initialiser &&
+            (IsMacroCall(start, k) || (k == start + 1 && IsUpperName(start)))) {
           return ParseMacroBlock(seq, end, depth, start, k);
         }
         if (m == kNoMatch) {  // an unclosed block: text before it, then it
@@ -398,20 +305,6 @@ class Parser {
                       : Span{t_[j].end, t_[j].end};
     *after = m + 1;
     return true;
-  }
-
-  // For a `(` at k that never closes: the `{` that must have followed the
-  // missing `)`, so that the block still gets its structure; kNoMatch when
-  // a `}` or a statement keyword comes first.
-  uint32_t UnclosedParenEnd(uint32_t k, uint32_t end) const {
-    for (uint32_t j = k + 1; j < end; ++j) {
-      if (Trivia(j)) continue;
-      if (Is(j, u'{')) return j > k + 1 ? j : kNoMatch;
-      if (Is(j, u'}') || StartsStatement(Kw(j))) return kNoMatch;
-      uint32_t m = Is(j, u'(') || Is(j, u'[') ? Partner(j, end) : kNoMatch;
-      if (m != kNoMatch) j = m;
-    }
-    return kNoMatch;
   }
 
   void ParseIf(Node* seq, uint32_t end, int depth) {
@@ -615,8 +508,6 @@ class Parser {
     seq->children.push_back(n);
   }
 
-  std::u16string_view s_;
-  const std::vector<Token>& t_;
   int cap_;
   uint32_t final_brace_;
   uint32_t pos_ = 0;

@@ -1,0 +1,88 @@
+#include "engine/token_view.h"
+
+namespace qvb {
+
+bool IsJumpKeyword(Keyword k) {
+  return k == Keyword::kBreak || k == Keyword::kContinue ||
+         k == Keyword::kReturn || k == Keyword::kGoto || k == Keyword::kThrow ||
+         k == Keyword::kCoReturn;
+}
+
+bool StartsStatement(Keyword k) {
+  switch (k) {
+    case Keyword::kIf:
+    case Keyword::kElse:
+    case Keyword::kWhile:
+    case Keyword::kFor:
+    case Keyword::kDo:
+    case Keyword::kSwitch:
+    case Keyword::kCase:
+    case Keyword::kDefault:
+    case Keyword::kTry:
+    case Keyword::kMsTry:
+    case Keyword::kReturn:
+    case Keyword::kBreak:
+    case Keyword::kContinue:
+    case Keyword::kGoto:
+    case Keyword::kCoReturn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HeadsCompound(Keyword k) {
+  return k == Keyword::kIf || k == Keyword::kWhile || k == Keyword::kFor ||
+         k == Keyword::kDo || k == Keyword::kSwitch || k == Keyword::kTry ||
+         k == Keyword::kMsTry;
+}
+
+bool TokenView::Mentions(Span span, std::u16string_view word) const {
+  return s_.substr(span.begin, span.end - span.begin).find(word) !=
+         std::u16string_view::npos;
+}
+
+uint32_t TokenView::LabelColon(size_t k, uint32_t end) const {
+  for (size_t j = k + 1; j < end; ++j) {
+    if (Trivia(j)) continue;
+    if (Is(j, u':')) return static_cast<uint32_t>(j);
+    if (Is(j, u';') || Is(j, u'{') || Is(j, u'}')) return kNoMatch;
+    if (StartsStatement(Kw(j))) return kNoMatch;
+    uint32_t m = Partner(j, end);
+    if (m != kNoMatch) j = m;
+  }
+  return kNoMatch;
+}
+
+bool TokenView::IsMacroCall(size_t a, size_t b) const {
+  return b >= a + 3 && t_[a].kind == TokenKind::kIdentifier &&
+         Kw(a) == Keyword::kNone && Is(a + 1, u'(') && t_[a + 1].match == b - 1;
+}
+bool TokenView::IsUpperName(size_t k) const {
+  if (t_[k].kind != TokenKind::kIdentifier || t_[k].end - t_[k].begin < 2) {
+    return false;
+  }
+  bool letter = false;
+  for (uint32_t i = t_[k].begin; i < t_[k].end; ++i) {
+    char16_t c = s_[i];
+    if (c >= u'A' && c <= u'Z') {
+      letter = true;
+    } else if (!(c == u'_' || (c >= u'0' && c <= u'9'))) {
+      return false;
+    }
+  }
+  return letter;
+}
+
+uint32_t TokenView::UnclosedParenEnd(uint32_t k, uint32_t end) const {
+  for (uint32_t j = k + 1; j < end; ++j) {
+    if (Trivia(j)) continue;
+    if (Is(j, u'{')) return j > k + 1 ? j : kNoMatch;
+    if (Is(j, u'}') || StartsStatement(Kw(j))) return kNoMatch;
+    uint32_t m = Is(j, u'(') || Is(j, u'[') ? Partner(j, end) : kNoMatch;
+    if (m != kNoMatch) j = m;
+  }
+  return kNoMatch;
+}
+
+}  // namespace qvb

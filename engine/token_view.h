@@ -1,0 +1,73 @@
+// Read-only questions about the tokens of a body that the statement parser
+// asks again and again: is this the punctuator c, which keyword is it, where
+// does its bracket close, does a label or a macro call start here.
+#ifndef QVB_ENGINE_TOKEN_VIEW_H_
+#define QVB_ENGINE_TOKEN_VIEW_H_
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/statement.h"
+#include "engine/tokenizer.h"
+
+namespace qvb {
+
+// break, continue, return, goto, throw, co_return.
+bool IsJumpKeyword(Keyword k);
+
+// Keywords that can only begin a statement; a simple statement never runs
+// across one, which also ends a macro call written without its `;`.
+bool StartsStatement(Keyword k);
+
+// Keywords that begin a compound statement.
+bool HeadsCompound(Keyword k);
+
+// Expects `tokens` from Tokenize(body); both must outlive the view. Token
+// indexes passed in must be valid.
+class TokenView {
+ public:
+  TokenView(std::u16string_view body, const std::vector<Token>& tokens)
+      : s_(body), t_(tokens) {}
+
+  // A directive line or a token of an inactive branch.
+  bool Trivia(size_t k) const {
+    return t_[k].kind == TokenKind::kDirective || t_[k].inactive;
+  }
+  // The active one-unit punctuator c.
+  bool Is(size_t k, char16_t c) const {
+    return t_[k].kind == TokenKind::kPunct && !t_[k].inactive &&
+           t_[k].end - t_[k].begin == 1 && s_[t_[k].begin] == c;
+  }
+  Keyword Kw(size_t k) const {
+    return t_[k].inactive ? Keyword::kNone : t_[k].keyword;
+  }
+  // The partner of the opening bracket at k if it lies before `end`, else
+  // kNoMatch.
+  uint32_t Partner(size_t k, uint32_t end) const {
+    uint32_t m = t_[k].match;
+    return (m != kNoMatch && m > k && m < end) ? m : kNoMatch;
+  }
+
+  // Whether the text of `span` holds `word`.
+  bool Mentions(Span span, std::u16string_view word) const;
+  // The `:` that ends a case label starting at k, or kNoMatch.
+  uint32_t LabelColon(size_t k, uint32_t end) const;
+  // Whether tokens [a, b) are `NAME(args)`.
+  bool IsMacroCall(size_t a, size_t b) const;
+  // Whether token k is a name of capitals, digits and `_` (two units or
+  // more, at least one letter), as macros are written.
+  bool IsUpperName(size_t k) const;
+  // For a `(` at k that never closes: the `{` that must have followed the
+  // missing `)`, so that the block still gets its structure; kNoMatch when
+  // a `}` or a statement keyword comes first.
+  uint32_t UnclosedParenEnd(uint32_t k, uint32_t end) const;
+
+ protected:
+  std::u16string_view s_;
+  const std::vector<Token>& t_;
+};
+
+}  // namespace qvb
+
+#endif  // QVB_ENGINE_TOKEN_VIEW_H_
