@@ -159,6 +159,11 @@ void ConversionServer::Impl::ReadBodyAndRoute(
     const httplib::Request& req, httplib::Response& res,
     const httplib::ContentReader& reader) const {
   std::string body;
+  if (req.has_header("Content-Length")) {
+    unsigned long long announced = std::strtoull(
+        req.get_header_value("Content-Length").c_str(), nullptr, 10);
+    if (announced <= kMaxXmlBytes) body.reserve(announced);
+  }
   bool too_large = false;
   bool complete = reader([&](const char* data, size_t length) {
     // The limit holds for the decoded body too: a compressed request
@@ -218,7 +223,7 @@ void ConversionServer::Impl::Configure(ListeningServer& server) {
   server.set_write_timeout(kWriteTimeoutSeconds);
 
   server.set_pre_routing_handler(
-      [](const httplib::Request& req, httplib::Response& res) {
+      [this](const httplib::Request& req, httplib::Response& res) {
         tls_stats.started = true;
         tls_stats.start = Clock::now();
         if (req.path.size() > kMaxPathBytes) {
@@ -226,6 +231,13 @@ void ConversionServer::Impl::Configure(ListeningServer& server) {
                   "request path longer than " + std::to_string(kMaxPathBytes) +
                       " bytes");
           CloseAfter(res);
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        // A request with neither Content-Length nor Transfer-Encoding has
+        // no body; the library would wait for the connection to close.
+        if (!req.has_header("Content-Length") &&
+            !req.has_header("Transfer-Encoding")) {
+          Route(req, res, std::string());
           return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -270,9 +282,12 @@ void ConversionServer::Impl::Configure(ListeningServer& server) {
                           const httplib::ContentReader& reader) {
     ReadBodyAndRoute(req, res, reader);
   };
+  // GET and OPTIONS take no body: the library leaves one unread, so a
+  // client that sent one must not reuse the connection.
   auto without_body = [this](const httplib::Request& req,
                              httplib::Response& res) {
     Route(req, res, std::string());
+    CloseAfter(res);
   };
   server.Post(any, with_body);
   server.Put(any, with_body);

@@ -115,8 +115,6 @@ std::string ExternalEntity() {
          Envelope("CtoVoNS", kServiceNamespace, "<s_in>&x;</s_in>").substr(22);
 }
 
-std::string Over() { return std::string(kMaxXmlBytes + 1, 'a'); }
-
 const std::vector<std::string> kSoapHeaders = {"Content-Type: text/xml"};
 const std::string kNs = kServiceNamespace;
 const std::string kTooLarge = "request body larger than 67108864 bytes\n";
@@ -213,7 +211,7 @@ std::vector<BadRequest> BadRequests() {
        "is sent as text/xml",
        true},
       {"BodyOverLimit",
-       {"POST", soap, kSoapHeaders, Over()},
+       {"POST", soap, kSoapHeaders, "", kMaxXmlBytes + 1},
        413,
        "",
        kTooLarge,
@@ -222,13 +220,14 @@ std::vector<BadRequest> BadRequests() {
        {"POST",
         soap,
         {"Content-Type: text/xml", "Expect: 100-continue"},
-        Over()},
+        "",
+        kMaxXmlBytes + 1},
        413,
        "",
        kTooLarge,
        true},
       {"ChunkedBodyOverLimit",
-       {"POST", soap, kSoapHeaders, "", kMaxXmlBytes + 1},
+       {"POST", soap, kSoapHeaders, "", kMaxXmlBytes + 1, true},
        413,
        "",
        kTooLarge,
@@ -274,6 +273,8 @@ std::vector<BadRequest> BadRequests() {
        true},
   };
 }
+
+void PrintTo(const BadRequest& bad, std::ostream* out) { *out << bad.name; }
 
 class BadRequestTest : public ConversionServerTest,
                        public ::testing::WithParamInterface<BadRequest> {};

@@ -11,7 +11,7 @@ namespace {
 
 struct Transfer {
   RawResponse response;
-  size_t chunked_left = 0;
+  size_t generated_left = 0;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -47,9 +47,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  size_t n = std::min(size * count, t->chunked_left);
+  size_t n = std::min(size * count, t->generated_left);
   std::memset(buffer, 'a', n);
-  t->chunked_left -= n;
+  t->generated_left -= n;
   return n;
 }
 
@@ -77,10 +77,15 @@ RawResponse SendRaw(int port, const RawRequest& request) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-  if (request.chunked_bytes > 0) {
-    t.chunked_left = request.chunked_bytes;
-    headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (request.generated_bytes > 0) {
+    t.generated_left = request.generated_bytes;
+    if (request.chunked) {
+      headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    } else {
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.generated_bytes));
+    }
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &OnRead);
     curl_easy_setopt(curl, CURLOPT_READDATA, &t);

@@ -15,8 +15,10 @@ struct RawRequest {
   std::string path;
   std::vector<std::string> headers;  // "Name: value"
   std::string body;
-  // When non-zero, the body is this many bytes of 'a', sent chunked.
-  size_t chunked_bytes = 0;
+  // When non-zero, the body is instead this many bytes of 'a', made while
+  // sending; sent chunked when `chunked`, else with its Content-Length.
+  size_t generated_bytes = 0;
+  bool chunked = false;
 };
 
 struct RawResponse {
