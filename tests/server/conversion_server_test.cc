@@ -115,6 +115,12 @@ std::string ExternalEntity() {
          Envelope("CtoVoNS", kServiceNamespace, "<s_in>&x;</s_in>").substr(22);
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 const std::vector<std::string> kSoapHeaders = {"Content-Type: text/xml"};
 const std::string kNs = kServiceNamespace;
 const std::string kTooLarge = "request body larger than 67108864 bytes\n";
@@ -183,6 +189,22 @@ std::vector<BadRequest> BadRequests() {
        "The SOAP request holds a document type declaration, which a SOAP "
        "message must not carry",
        true},
+      {"DeeplyNested",
+       {"POST", soap, kSoapHeaders,
+        Envelope(
+            "CtoVoNS", kNs,
+            "<s_in>" + Repeat("<a>", 5000) + Repeat("</a>", 5000) + "</s_in>")},
+       500,
+       kClient,
+       "The SOAP request is not well-formed XML: ",
+       false},
+      {"InvalidUtf8",
+       {"POST", soap, kSoapHeaders,
+        Envelope("CtoVoNS", kNs, "<s_in>\xC4\xE3</s_in>")},
+       500,
+       kClient,
+       "The SOAP request is not well-formed XML: ",
+       false},
       {"WrongSoapAction",
        {"POST",
         soap,

@@ -1,0 +1,111 @@
+// Requests no HTTP client library would send, written on a bare socket:
+// each gets its answer at once and the server goes on answering.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/diagram_engine.h"
+#include "server/conversion_server.h"
+#include "service/iquorvimble1.h"
+#include "service/soap_client.h"
+
+namespace qvb {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Writes `request`, then reads until the server closes the connection or
+// goes quiet for `quiet_seconds`; returns what was read.
+std::string Exchange(int port, const std::string& request,
+                     int quiet_seconds = 3) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return "<connect failed>";
+  }
+  timeval quiet{quiet_seconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &quiet, sizeof quiet);
+  (void)!write(fd, request.data(), request.size());
+  std::string answer;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+    // One whole answer is enough when the server keeps the connection.
+    size_t head_end = answer.find("\r\n\r\n");
+    size_t length_at = answer.find("Content-Length: ");
+    if (head_end != std::string::npos && length_at != std::string::npos &&
+        length_at < head_end &&
+        answer.size() >=
+            head_end + 4 + std::stoul(answer.substr(length_at + 16))) {
+      break;
+    }
+  }
+  close(fd);
+  return answer;
+}
+
+struct RawCase {
+  const char* name;
+  std::string request;
+  std::string status_line;
+  std::string in_answer;
+};
+
+class RawSocketTest : public ::testing::TestWithParam<RawCase> {
+ protected:
+  void SetUp() override { server_.Start("127.0.0.1", 0, 2); }
+  ConversionServer server_;
+};
+
+TEST_P(RawSocketTest, AnswersAtOnceAndGoesOn) {
+  std::string answer = Exchange(server_.Port(), GetParam().request);
+  EXPECT_THAT(answer, StartsWith(GetParam().status_line));
+  EXPECT_THAT(answer, HasSubstr(GetParam().in_answer));
+  std::u16string body = u"x = 1; }";
+  EXPECT_EQ(
+      SoapClientFactory(ServiceAddress{"127.0.0.1", server_.Port()})()->CtoVoNS(
+          body),
+      DrawDiagram(body));
+}
+
+const std::string kSoapPath = kServicePath;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RawSocketTest,
+    ::testing::Values(
+        // HTTP/1.1: without Content-Length or chunking there is no body,
+        // so the answer must not wait for one.
+        RawCase{"PostWithoutLength",
+                "POST " + kSoapPath +
+                    " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n\r\n",
+                "HTTP/1.1 500 ", "The SOAP request is not well-formed XML"},
+        RawCase{"GarbageRequestLine", "GARBAGE\r\n\r\n", "HTTP/1.1 400 ", ""},
+        RawCase{"UnknownMethod", "BREW / HTTP/1.1\r\nHost: x\r\n\r\n",
+                "HTTP/1.1 400 ", ""},
+        RawCase{"GetWithABody",
+                "GET /x HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello",
+                "HTTP/1.1 404 ", "Connection: close"},
+        RawCase{"BrokenChunks",
+                "POST " + kSoapPath +
+                    " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                    "\r\nzz\r\n",
+                "HTTP/1.1 400 ", "the request body could not be read"}),
+    [](const ::testing::TestParamInfo<RawCase>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace
+}  // namespace qvb
