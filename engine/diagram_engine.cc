@@ -1,7 +1,7 @@
 #include "engine/diagram_engine.h"
 
+#include <exception>
 #include <iterator>
-#include <new>
 
 #include "engine/layout.h"
 #include "engine/parser.h"
@@ -42,10 +42,8 @@ std::u16string Fallback() {
 std::u16string DrawDiagramTraced(std::u16string_view body_text,
                                  std::vector<PlacedText>* trace) {
   try {
-    // Offsets are 32-bit; a body beyond that is cut (no service accepts
-    // one anywhere near this size).
-    if (body_text.size() > 0xFFFFFF00u)
-      body_text = body_text.substr(0, 0xFFFFFF00u);
+    // Offsets are 32-bit; no service accepts a body anywhere near this.
+    if (body_text.size() > 0xFFFFFF00u) return Fallback();
     std::vector<Token> tokens = Tokenize(body_text);
     for (int cap : kDepthCaps) {
       StatementTree tree = ParseBody(body_text, tokens, cap);
@@ -54,7 +52,7 @@ std::u16string DrawDiagramTraced(std::u16string_view body_text,
         return Render(tree, body_text, trace);
       }
     }
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // out of memory, nothing else
   }
   if (trace) trace->clear();
   return Fallback();

@@ -19,14 +19,20 @@ int Utf8Length(char16_t c) {
 
 // The last character boundary at or before `limit`, walking from `pos`
 // (a boundary), or `limit` itself when the first character does not fit.
-// Units >= 128 form a character with the units after them when they decode
-// as UTF-8; otherwise two of them make one (GB2312).
+// Units 128-255 form a character with the units after them when they
+// decode as UTF-8; otherwise two of them make one (GB2312). A surrogate pair
+// is one character too.
 uint32_t LastBoundary(std::u16string_view s, uint32_t pos, uint32_t limit) {
   uint32_t i = pos;
   uint32_t last = pos;
   while (i < limit) {
     last = i;
     char16_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
+      i += 2;  // a surrogate pair stays whole
+      continue;
+    }
     if (c < 0x80 || c > 0xFF) {
       i += 1;
       continue;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -295,7 +296,7 @@ TEST(EngineProperties, RandomUnitsAreWellDrawn) {
     for (int k = 0; k < n; ++k) {
       // Mostly the units that carry structure, some of any value.
       static const char16_t kUnits[] = u"{}()[];:'\"#\n\\ ifelsedowhile";
-      body += gen.Pick(0, 2) ? kUnits[gen.Pick(0, 29)]
+      body += gen.Pick(0, 2) ? kUnits[gen.Pick(0, std::size(kUnits) - 2)]
                              : static_cast<char16_t>(gen.Pick(0, 0xFFFF));
     }
     ExpectWellDrawn(body);
