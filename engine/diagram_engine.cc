@@ -1,5 +1,6 @@
 #include "engine/diagram_engine.h"
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 
@@ -11,10 +12,18 @@
 namespace qvb {
 namespace {
 
-// Largest diagram drawn with full structure. Deep nesting makes a diagram
-// wide as well as tall; past this size the deepest statements are drawn as
-// text rows instead, which keeps memory and answer size near the body's.
-constexpr int64_t kMaxCells = 4'000'000;
+// Largest diagram drawn with full structure: a few times the body, as for
+// flat code, but no more. Deep nesting makes a diagram wide as well as
+// tall; past this size the deepest statements are drawn as text rows
+// instead, which keeps memory and answer size near the body's.
+int64_t MaxCells(size_t body_units) {
+  return std::max<int64_t>(4'000'000, 12 * static_cast<int64_t>(body_units));
+}
+
+// Beyond this many units a body is drawn as one wrapped text straight away:
+// its structure would not be readable anyway, and it keeps the memory of
+// one request near a few times its size.
+constexpr size_t kMaxStructuredUnits = 8'000'000;
 
 // Nesting depths tried in turn until the diagram fits (see ParseBody); the
 // last, the body as one wrapped text, is never much larger than the body.
@@ -37,6 +46,20 @@ std::u16string Fallback() {
   return out;
 }
 
+// The body as one text, without its closing brace.
+StatementTree WholeText(std::u16string_view body) {
+  StatementTree tree;
+  Node* root = tree.Make(NodeKind::kSequence);
+  tree.set_root(root);
+  uint32_t end = static_cast<uint32_t>(body.size());
+  while (end > 0 && IsBlank(body[end - 1])) --end;
+  if (end > 0 && body[end - 1] == u'}') --end;
+  Node* text = tree.Make(NodeKind::kText);
+  text->text = {0, end};
+  root->children.push_back(text);
+  return tree;
+}
+
 }  // namespace
 
 std::u16string DrawDiagramTraced(std::u16string_view body_text,
@@ -44,11 +67,17 @@ std::u16string DrawDiagramTraced(std::u16string_view body_text,
   try {
     // Offsets are 32-bit; no service accepts a body anywhere near this.
     if (body_text.size() > 0xFFFFFF00u) return Fallback();
+    if (body_text.size() > kMaxStructuredUnits) {
+      StatementTree tree = WholeText(body_text);
+      Arrange(tree, body_text);
+      return Render(tree, body_text, trace);
+    }
     std::vector<Token> tokens = Tokenize(body_text);
     for (int cap : kDepthCaps) {
       StatementTree tree = ParseBody(body_text, tokens, cap);
       int64_t cells = Arrange(tree, body_text);
-      if (cells <= kMaxCells || cap == kDepthCaps[std::size(kDepthCaps) - 1]) {
+      if (cells <= MaxCells(body_text.size()) ||
+          cap == kDepthCaps[std::size(kDepthCaps) - 1]) {
         return Render(tree, body_text, trace);
       }
     }

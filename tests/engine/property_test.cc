@@ -2,6 +2,7 @@
 // C, and mutations of them (cut short, stray brackets, random units).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -316,6 +317,19 @@ TEST(EngineProperties, DeepNestingIsCappedNotFatal) {
     body += "y = 1; }";
     ExpectWellDrawn(Widen(body));
   }
+}
+
+TEST(EngineProperties, HugeBodyBecomesOneWrappedText) {
+  std::u16string body;
+  while (body.size() <= 8'000'000) body += u"if (x) { y = 1; } ";
+  body += u"}";
+  std::u16string d = DrawDiagram(body);
+  size_t width = d.find(char16_t{191}) + 1;
+  EXPECT_EQ(width, 100u);
+  EXPECT_EQ(d.size() % width, 0u);
+  EXPECT_EQ(std::count(d.begin(), d.end(), u'y'),
+            std::count(body.begin(), body.end(), u'y'));
+  EXPECT_LT(d.size(), body.size() * 11 / 10);
 }
 
 TEST(EngineProperties, LargeFlatBodyIsWellDrawn) {
