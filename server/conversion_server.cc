@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "platform/errors.h"
+#include "server/byte_budget.h"
 #include "server/soap_endpoint.h"
 #include "server/wsdl_document.h"
 #include "service/iquorvimble1.h"
@@ -35,6 +37,10 @@ constexpr time_t kWriteTimeoutSeconds = 10;
 // character: longer paths are turned away before they reach it.
 constexpr size_t kMaxPathBytes = 2048;
 constexpr char kTextContentType[] = "text/plain; charset=utf-8";
+// Request bodies converted at the same time. The engine's working memory is
+// a few tens of times the body, so this keeps a burst of the largest bodies
+// to a few gigabytes; small bodies never wait.
+constexpr size_t kConversionBudgetBytes = kMaxXmlBytes;
 
 using Clock = std::chrono::steady_clock;
 
@@ -80,6 +86,7 @@ std::string TooLargeText() {
 
 struct ConversionServer::Impl {
   RequestObserver* observer = nullptr;
+  mutable ByteBudget budget{kConversionBudgetBytes};
   std::map<std::string, PostHandler, std::less<>> extra_handlers;
   std::string host;
   std::unique_ptr<ListeningServer> http;
@@ -159,10 +166,16 @@ void ConversionServer::Impl::ReadBodyAndRoute(
     const httplib::Request& req, httplib::Response& res,
     const httplib::ContentReader& reader) const {
   std::string body;
+  // The lease covers the body from its reading to the answer; a request of
+  // unannounced length takes it once its size is known.
+  std::optional<ByteBudgetLease> lease;
   if (req.has_header("Content-Length")) {
     unsigned long long announced = std::strtoull(
         req.get_header_value("Content-Length").c_str(), nullptr, 10);
-    if (announced <= kMaxXmlBytes) body.reserve(announced);
+    if (announced > 0 && announced <= kMaxXmlBytes) {
+      lease.emplace(budget, announced);
+      body.reserve(announced);
+    }
   }
   bool too_large = false;
   bool complete = reader([&](const char* data, size_t length) {
@@ -186,6 +199,7 @@ void ConversionServer::Impl::ReadBodyAndRoute(
     CloseAfter(res);
     return;
   }
+  if (!lease && !body.empty()) lease.emplace(budget, body.size());
   Route(req, res, body);
 }
 

@@ -1,0 +1,27 @@
+#include "server/byte_budget.h"
+
+namespace qvb {
+
+void ByteBudget::Acquire(size_t bytes) {
+  bytes = Clamp(bytes);
+  std::unique_lock<std::mutex> lock(mutex_);
+  freed_.wait(lock,
+              [&] { return in_use_ == 0 || in_use_ + bytes <= capacity_; });
+  in_use_ += bytes;
+}
+
+void ByteBudget::Release(size_t bytes) {
+  bytes = Clamp(bytes);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    in_use_ -= bytes;
+  }
+  freed_.notify_all();
+}
+
+size_t ByteBudget::InUse() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return in_use_;
+}
+
+}  // namespace qvb
