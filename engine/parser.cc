@@ -90,6 +90,16 @@ class Parser : private TokenView {
         start = k;
         text = false;
       } else if (c != u'{' && c != u'}') {
+        // A run of braces keeps a row of its own, except for what reads as
+        // its continuation: `} else {`, `} while (x);`, `} catch`, `};`.
+        Keyword kw = t_[k].keyword;
+        bool goes_on = k > start && s_[t_[k - 1].begin] == u'}' &&
+                       (c == u';' || kw == Keyword::kElse ||
+                        kw == Keyword::kWhile || kw == Keyword::kCatch);
+        if (!text && k > start && !goes_on) {
+          Text(seq, start, k);
+          start = k;
+        }
         text = true;
       }
     }
