@@ -30,6 +30,11 @@ namespace {
 // connections loses SYNs and its clients stall for a second; the socket is
 // listened on again with this depth right after binding.
 constexpr int kListenBacklog = 1024;
+// One request per connection: the service's own client never sends a
+// second one on a connection, an idle kept-alive connection would hold a
+// worker thread, and the library's wait for the next request cannot be cut
+// short, so Stop would wait for it.
+constexpr size_t kRequestsPerConnection = 1;
 constexpr time_t kKeepAliveSeconds = 2;
 constexpr time_t kReadTimeoutSeconds = 10;
 constexpr time_t kWriteTimeoutSeconds = 10;
@@ -232,6 +237,7 @@ void ConversionServer::Impl::Configure(ListeningServer& server) {
   });
   server.set_tcp_nodelay(true);
   server.set_payload_max_length(kMaxXmlBytes);
+  server.set_keep_alive_max_count(kRequestsPerConnection);
   server.set_keep_alive_timeout(kKeepAliveSeconds);
   server.set_read_timeout(kReadTimeoutSeconds);
   server.set_write_timeout(kWriteTimeoutSeconds);

@@ -22,6 +22,7 @@ namespace qvb {
 //   a body over kMaxXmlBytes (after any Content-Encoding is undone)   413
 //   any other path      404
 // Error statuses other than Faults carry a one-line text/plain reason.
+// Each connection carries one request: the answer says Connection: close.
 class ConversionServer {
  public:
   // Answers a POST on an extra path (given to AddPostHandler) with status
@@ -53,8 +54,8 @@ class ConversionServer {
   bool IsRunning() const;
 
   // Stops accepting, lets the requests in progress finish, and joins every
-  // thread. Idle keep-alive connections close within two seconds. Does
-  // nothing when not running. Must not be called from a request handler.
+  // thread. Does nothing when not running. Must not be called from a
+  // request handler.
   void Stop();
 
  private:

@@ -80,7 +80,7 @@ TEST_F(ConversionServerTest, SoapClientGetsTheDiagramWithItsBytesUnchanged) {
   EXPECT_THAT(diagram, HasSubstr("\xC4\xE3\xBA\xC3 \xE4\xBD\xA0 <&>"));
 }
 
-TEST_F(ConversionServerTest, AnswersWithXmlContentType) {
+TEST_F(ConversionServerTest, AnswersWithXmlAndClosesTheConnection) {
   RawResponse r = SendRaw(
       server_.Port(), {"POST",
                        kServicePath,
@@ -90,6 +90,8 @@ TEST_F(ConversionServerTest, AnswersWithXmlContentType) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, "text/xml; charset=utf-8");
   EXPECT_EQ(ReadAnswerEnvelope(r.body), DrawDiagram(u"x = 1; }"));
+  // No idle connection holds a worker thread or delays Stop.
+  EXPECT_EQ(r.connection, "close");
 }
 
 struct BadRequest {
