@@ -41,12 +41,20 @@ std::string MediaType(std::string_view content_type) {
 // short and printable.
 std::string Excerpt(std::string_view text) {
   constexpr size_t kMax = 100;
+  size_t end = text.size();
+  if (end > kMax) {
+    // Cut before a UTF-8 continuation byte, not inside a character.
+    end = kMax;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+      --end;
+    }
+  }
   std::string out;
-  for (char c : text.substr(0, kMax)) {
+  for (char c : text.substr(0, end)) {
     unsigned char u = static_cast<unsigned char>(c);
     out.push_back(u < 0x20 || u == 0x7F ? '?' : c);
   }
-  if (text.size() > kMax) out += "...";
+  if (end < text.size()) out += "...";
   return out;
 }
 

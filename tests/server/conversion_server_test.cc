@@ -169,6 +169,15 @@ std::vector<BadRequest> BadRequests() {
        "this service offers CtoVoNS in namespace "
        "urn:QuorvimbleIntf-IQuorvimble",
        true},
+      {"LongForeignOperationName",
+       {"POST", soap, kSoapHeaders,
+        Envelope(Repeat("\xC3\x84", 60), kNs, "<s_in>x</s_in>")},
+       500,
+       kClient,
+       "unknown operation " + Repeat("\xC3\x84", 50) +
+           "... in namespace urn:QuorvimbleIntf-IQuorvimble: this service "
+           "offers CtoVoNS in namespace urn:QuorvimbleIntf-IQuorvimble",
+       true},
       {"WrongNamespace",
        {"POST", soap, kSoapHeaders,
         Envelope("CtoVoNS", "urn:other", "<s_in>x</s_in>")},
