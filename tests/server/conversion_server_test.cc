@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/diagram_engine.h"
@@ -361,6 +362,9 @@ TEST_F(ConversionServerTest, LogsOneRecordPerRequestWithoutTheBody) {
 
   std::vector<RequestRecord> records = recorder_.Records();
   ASSERT_EQ(records.size(), 2u);
+  // Each worker logs after its answer has gone out, so the second request
+  // may be logged first.
+  if (records[0].method != "POST") std::swap(records[0], records[1]);
   EXPECT_EQ(records[0].remote, "127.0.0.1");
   EXPECT_EQ(records[0].method, "POST");
   EXPECT_EQ(records[0].path, kServicePath);
