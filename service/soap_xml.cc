@@ -56,25 +56,38 @@ char32_t NextCodePoint(std::u16string_view units, size_t* i) {
   return u;
 }
 
+// Printable ASCII that needs no escape, and the two-byte characters, which
+// carry every box code of a diagram.
+bool IsPlain(char16_t u) {
+  if (u < 0x80) return u >= 0x20 && u != '<' && u != '>' && u != '&';
+  return u < 0x800;
+}
+
 // Character data for element content. XML 1.0 cannot carry the C0 controls
 // other than tab, LF and CR, not even as character references, so they go
 // as a space: inside a C function body they can only ever be white space.
 // CR is written as a reference because a parser turns a literal CR into LF.
+
 void AppendEscaped(std::u16string_view text, std::string& out) {
   size_t i = 0;
   while (i < text.size()) {
-    // Runs of plain printable ASCII, the bulk of any body, go in one step.
+    // Runs of plain units, the bulk of any body or diagram, go in one step.
     size_t run = i;
-    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x80 &&
-           text[run] != '<' && text[run] != '>' && text[run] != '&') {
-      ++run;
-    }
+    while (run < text.size() && IsPlain(text[run])) ++run;
     if (run > i) {
       const size_t at = out.size();
-      out.resize(at + (run - i));
+      out.resize(at + 2 * (run - i));
+      char* p = out.data() + at;
       for (size_t k = i; k < run; ++k) {
-        out[at + (k - i)] = static_cast<char>(text[k]);
+        const char16_t u = text[k];
+        if (u < 0x80) {
+          *p++ = static_cast<char>(u);
+        } else {
+          *p++ = static_cast<char>(0xC0 | (u >> 6));
+          *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        }
       }
+      out.resize(static_cast<size_t>(p - out.data()));
       i = run;
       if (i == text.size()) break;
     }
@@ -126,7 +139,7 @@ std::string BuildCallEnvelope(std::string_view operation,
                               std::u16string_view value) {
   std::string out;
   out.reserve(sizeof(kEnvelopeOpen) + sizeof(kEnvelopeClose) + 160 +
-              value.size() + value.size() / 8);
+              2 * value.size());
   out += kEnvelopeOpen;
   out += "<NS1:";
   out += operation;
