@@ -14,11 +14,13 @@
 #include "pipeline/run_state.h"
 #include "platform/has_internet.h"
 #include "platform/language_id.h"
+#include "platform/memory_tuning.h"
 #include "server/embedded_service.h"
 #include "service/service_address.h"
 #include "service/soap_client.h"
 
 int main(int argc, char** argv) {
+  qvb::KeepLargeBuffersInProcess();
   QApplication app(argc, argv);
 
   qvb::FormSeams seams = qvb::DesktopSeams();

@@ -4,8 +4,10 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "platform/memory_tuning.h"
 
 int main(int argc, char** argv) {
+  qvb::KeepLargeBuffersInProcess();
   std::ios::sync_with_stdio(false);
   return qvb::RunVons(argc, argv,
                       {std::cin, std::cout, std::cerr,

@@ -22,6 +22,7 @@
 #include "server/conversion_server.h"
 #include "service/convert_body.h"
 #include "service/soap_xml.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ double TimeFloor(const std::string& source, const std::string& copy,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the programs do, so that the figures are the ones users get.
+  qvb::KeepLargeBuffersInProcess();
   const int functions = argc > 1 ? std::atoi(argv[1]) : 4000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   curl_global_init(CURL_GLOBAL_ALL);

@@ -23,6 +23,7 @@
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
 #include "service/soap_xml.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ double Seconds(Clock::duration d) {
 }  // namespace
 
 int main() {
+  // As the programs do, so that the figures are the ones users get.
+  qvb::KeepLargeBuffersInProcess();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   unsetenv("VONS_SERVICE");
   const std::vector<std::string> corpus = Corpus();

@@ -16,6 +16,7 @@
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
 #include "service/soap_xml.h"
+#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -187,6 +188,8 @@ bool Measure(const Sizes& sizes) {
 }  // namespace
 
 int main() {
+  // As the programs do, so that the figures are the ones users get.
+  qvb::KeepLargeBuffersInProcess();
   for (const char* name : {"http_proxy", "ALL_PROXY", "all_proxy"}) {
     unsetenv(name);
   }
