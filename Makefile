@@ -18,7 +18,9 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# Only what the examples need, so that a first run shows diagrams soon.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target vons -j$(JOBS)
 	@bash scripts/run-examples.sh $(BUILD)
 
 test: build
