@@ -22,21 +22,32 @@ namespace {
 class TerminalProgress : public RunObserver {
  public:
   explicit TerminalProgress(std::ostream& err) : err_(err) {}
+  // The last count is shown too, however soon it came.
   ~TerminalProgress() override {
-    if (shown_) err_ << "\n" << std::flush;
+    if (!shown_) return;
+    Show();
+    err_ << "\n" << std::flush;
   }
   void OnFunctionDone(int functions_done, uint64_t bytes_read) override {
+    functions_done_ = functions_done;
+    bytes_read_ = bytes_read;
     auto now = std::chrono::steady_clock::now();
     if (shown_ && now - last_ < std::chrono::milliseconds(200)) return;
     last_ = now;
     shown_ = true;
-    err_ << "\r" << functions_done << " functions done, " << bytes_read
-         << " bytes read" << std::flush;
+    Show();
   }
 
  private:
+  void Show() {
+    err_ << "\r" << functions_done_ << " functions done, " << bytes_read_
+         << " bytes read" << std::flush;
+  }
+
   std::ostream& err_;
   bool shown_ = false;
+  int functions_done_ = 0;
+  uint64_t bytes_read_ = 0;
   std::chrono::steady_clock::time_point last_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "process.h"
+#include "tests/testing/temp_dir.h"
 
 namespace qvb {
 namespace {
@@ -54,12 +55,6 @@ int ClosedPort() {
 
 class VonsTest : public ::testing::Test {
  protected:
-  VonsTest() {
-    char tmpl[] = "/tmp/qvb-vons-XXXXXX";
-    dir_ = std::string(::mkdtemp(tmpl)) + "/";
-  }
-  ~VonsTest() override { fs::remove_all(dir_); }
-
   // Runs vons with the embedded service and an English locale unless
   // `env` says otherwise.
   ProcessResult Vons(std::vector<std::string> args,
@@ -72,7 +67,8 @@ class VonsTest : public ::testing::Test {
     return RunProcess(args, env, input);
   }
 
-  std::string dir_;
+  TempDir temp_;
+  const std::string dir_ = temp_.path();
 };
 
 TEST_F(VonsTest, ExamplesMatchTheirGoldenOutputs) {

@@ -8,6 +8,7 @@
 #include "pipeline_fixture.h"
 #include "platform/errors.h"
 #include "service/convert_body.h"
+#include "tests/testing/temp_dir.h"
 
 namespace qvb {
 namespace {
@@ -28,13 +29,13 @@ class ConversionRunTest : public ::testing::Test {
     state_.program_dir = dir_.path();
     state_.source_path = dir_.path() + "source.c";
     state_.new_service_client = service.Factory();
-    WriteFileBytes(state_.source_path, source);
+    dir_.Write("source.c", source);
     OpenSourceFile(state_);
     ConvertSource(state_);
     return Output();
   }
 
-  std::string Output() { return ReadFileBytes(dir_.path() + "x.ns.txt"); }
+  std::string Output() { return dir_.Read("x.ns.txt"); }
 
   TempDir dir_;
   RunState state_;
@@ -186,7 +187,7 @@ TEST_F(ConversionRunTest, DiagramPathOverridesTheProgramDirectory) {
   state_.source_file = std::make_unique<TextReader>(MemorySource("f() {}"));
   state_.new_service_client = service.Factory();
   ConvertSource(state_);
-  EXPECT_EQ(ReadFileBytes(dir_.path() + "elsewhere.txt"), "f()\r\n<}>\r\n");
+  EXPECT_EQ(dir_.Read("elsewhere.txt"), "f()\r\n<}>\r\n");
 }
 
 TEST_F(ConversionRunTest, LongBodiesTravelWhole) {

@@ -2,9 +2,6 @@
 #ifndef QVB_TESTS_PIPELINE_PIPELINE_FIXTURE_H_
 #define QVB_TESTS_PIPELINE_PIPELINE_FIXTURE_H_
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "pipeline/run_state.h"
@@ -26,30 +23,6 @@ inline RunState MemoryRun(const std::string& source, std::string* written,
 inline const std::string& Flushed(RunState& state, const std::string& out) {
   state.diagram_file->Flush();
   return out;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/qvb-pipeline-XXXXXX";
-    path_ = std::string(::mkdtemp(tmpl)) + "/";
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace qvb

@@ -1,7 +1,5 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
+#include "tests/testing/temp_dir.h"
 
 namespace qvb {
 namespace {
@@ -53,22 +52,9 @@ TEST(TextReaderTest, LargeInputCrossesBufferBoundaries) {
   EXPECT_EQ(ReadAll(in), big);
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/qvb-platform-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST(TextFileTest, FailuresNameThePathAndTheReason) {
   TempDir dir;
-  const std::string missing = dir.path() + "/missing.c";
+  const std::string missing = dir.path() + "missing.c";
   try {
     OpenTextFile(missing);
     FAIL() << "no error";
@@ -83,7 +69,7 @@ TEST(TextFileTest, FailuresNameThePathAndTheReason) {
     EXPECT_EQ(std::string(e.what()),
               "cannot open " + dir.path() + ": Is a directory");
   }
-  const std::string in_missing_dir = dir.path() + "/no/x.ns.txt";
+  const std::string in_missing_dir = dir.path() + "no/x.ns.txt";
   try {
     CreateTextFile(in_missing_dir);
     FAIL() << "no error";
@@ -95,7 +81,7 @@ TEST(TextFileTest, FailuresNameThePathAndTheReason) {
 
 TEST(TextFileTest, WriterTruncatesAndIsCompleteAfterClose) {
   TempDir dir;
-  const std::string path = dir.path() + "/out.txt";
+  const std::string path = dir.path() + "out.txt";
   { std::ofstream(path) << "old content that must go"; }
   auto out = CreateTextFile(path);
   std::string big(100000, 'b');

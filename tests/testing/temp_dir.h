@@ -1,29 +1,40 @@
 // A private temporary folder for one test, removed with its files.
-#ifndef QVB_TESTS_ENCODING_TEMP_DIR_H_
-#define QVB_TESTS_ENCODING_TEMP_DIR_H_
+#ifndef QVB_TESTS_TESTING_TEMP_DIR_H_
+#define QVB_TESTS_TESTING_TEMP_DIR_H_
 
-#include <cstdlib>
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 namespace qvb {
 
 class TempDir {
  public:
   TempDir() {
-    char tmpl[] = "/tmp/qvb_encoding_XXXXXX";
-    path_ = mkdtemp(tmpl);
+    char tmpl[] = "/tmp/qvb-test-XXXXXX";
+    path_ = ::mkdtemp(tmpl);
     path_ += '/';
   }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
   // With the trailing '/'.
   const std::string& path() const { return path_; }
 
+  // Writes `bytes` as `name` in the folder; returns its path.
   std::string Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path_ + name, std::ios::binary) << bytes;
     return path_ + name;
   }
+  // The bytes of `name` in the folder, empty when there is no such file.
   std::string Read(const std::string& name) const {
     std::ifstream in(path_ + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -35,4 +46,4 @@ class TempDir {
 
 }  // namespace qvb
 
-#endif  // QVB_TESTS_ENCODING_TEMP_DIR_H_
+#endif  // QVB_TESTS_TESTING_TEMP_DIR_H_
