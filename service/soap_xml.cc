@@ -251,8 +251,13 @@ DocPtr ParseSoap(std::string_view body, std::string_view what) {
   ctxt->_private = &report;
   ctxt->sax->internalSubset = RefuseDoctype;
   ctxt->sax->serror = KeepFirstError;
+  // The diagram of a long body is one text node larger than the parser's
+  // default 10 MB limit for a text node. The limit that guards us is our
+  // own on the message's size above, and with the DOCTYPE refused there is
+  // no entity that could expand past it.
   constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA |
-                           XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+                           XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                           XML_PARSE_HUGE;
   DocPtr doc(xmlCtxtReadMemory(ctxt.get(), body.data(),
                                static_cast<int>(body.size()), nullptr, nullptr,
                                kOptions));

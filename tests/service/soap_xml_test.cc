@@ -65,6 +65,16 @@ TEST(SoapRoundTripTest, TheServerReadsWhatTheClientSentAndBack) {
   }
 }
 
+TEST(SoapRoundTripTest, TextsLargerThanTheParsersDefaultLimitTravelWhole) {
+  // 12 million units: the diagram of a long body, past libxml2's 10 MB
+  // default for one text node, still inside the 64 MiB message limit.
+  std::u16string big;
+  big.reserve(12000000);
+  while (big.size() < 12000000) big += u"\u00B3 row of text     \u00C4\u00C4";
+  EXPECT_EQ(ReadAnswerEnvelope(BuildResponseEnvelope(big)), big);
+  EXPECT_EQ(ReadRequestEnvelope(BuildRequestEnvelope(big)).s_in, big);
+}
+
 TEST(SoapRoundTripTest, AFaultEnvelopeFailsWithItsFaultstring) {
   try {
     ReadAnswerEnvelope(
