@@ -1,5 +1,6 @@
 #include "service/soap_xml.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -198,6 +199,32 @@ void KeepFirstError(void* ctx, xmlError* error) {
   report->error_line = error->line;
 }
 
+// XML_PARSE_HUGE lifts the parser's own limit on nesting along with the one
+// on text, so the nesting limit it had is kept here: deeper trees would only
+// cost stack and time on the way to being refused anyway.
+constexpr int kMaxElementDepth = 256;
+
+void StartElementWithinDepth(void* ctx, const xmlChar* localname,
+                             const xmlChar* prefix, const xmlChar* uri,
+                             int nb_namespaces, const xmlChar** namespaces,
+                             int nb_attributes, int nb_defaulted,
+                             const xmlChar** attributes) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  if (ctxt->nameNr >= kMaxElementDepth) {
+    auto* report = static_cast<ParseReport*>(ctxt->_private);
+    if (!report->has_error) {
+      report->has_error = true;
+      report->error_message = "elements nested deeper than " +
+                              std::to_string(kMaxElementDepth) + " levels";
+      report->error_line = xmlSAX2GetLineNumber(ctx);
+    }
+    xmlStopParser(ctxt);
+    return;
+  }
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces,
+                        nb_attributes, nb_defaulted, attributes);
+}
+
 std::string Chars(const xmlChar* s) {
   return s ? reinterpret_cast<const char*>(s) : "";
 }
@@ -251,6 +278,7 @@ DocPtr ParseSoap(std::string_view body, std::string_view what) {
   ctxt->_private = &report;
   ctxt->sax->internalSubset = RefuseDoctype;
   ctxt->sax->serror = KeepFirstError;
+  ctxt->sax->startElementNs = StartElementWithinDepth;
   // The diagram of a long body is one text node larger than the parser's
   // default 10 MB limit for a text node. The limit that guards us is our
   // own on the message's size above, and with the DOCTYPE refused there is
