@@ -3,27 +3,15 @@
 #include <string_view>
 
 #include "pipeline/eerror.h"
+#include "pipeline/source_reading.h"
 
 namespace qvb {
 namespace {
 
 // The bytes the collection acts on, in code and inside a string literal;
 // every other byte is only stored, so runs of them are taken in one step.
-struct ByteSet {
-  explicit constexpr ByteSet(std::string_view members) {
-    for (char c : members) in[static_cast<unsigned char>(c)] = true;
-  }
-  bool Has(char c) const { return in[static_cast<unsigned char>(c)]; }
-  bool in[256] = {};
-};
 constexpr ByteSet kActedOnInCode("\r\n\"#{}/*");
 constexpr ByteSet kActedOnInString("\r\n\"");
-
-void DiscardThroughLf(TextReader& in) {
-  while (!in.AtEnd()) {
-    if (in.Read() == '\n') return;
-  }
-}
 
 // The opener is already taken back. The opener's `*` never closes the
 // comment, so the first byte after it cannot be a closing `/`.
@@ -89,8 +77,7 @@ void CollectFunctionBody(RunState& state) {
       const std::string_view ahead = in.Peek();
       const ByteSet& acted_on =
           quote_count % 2 != 0 ? kActedOnInString : kActedOnInCode;
-      size_t plain = 0;
-      while (plain < ahead.size() && !acted_on.Has(ahead[plain])) ++plain;
+      const size_t plain = acted_on.PlainRun(ahead);
       if (plain > 0) {
         body.append(ahead.data(), plain);
         in.Skip(plain);

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "pipeline/source_reading.h"
+
 namespace qvb {
 namespace {
 
@@ -10,22 +12,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The bytes the main loop acts on; every other byte only joins the line, so
 // runs of them are taken in one step.
-struct ByteSet {
-  explicit constexpr ByteSet(std::string_view members) {
-    for (char c : members) in[static_cast<unsigned char>(c)] = true;
-  }
-  bool Has(char c) const { return in[static_cast<unsigned char>(c)]; }
-  bool in[256] = {};
-};
 constexpr ByteSet kActedOn("*/#\n\r(){};=");
-
-// After a CR taken as a line end, the input up to and including the next LF
-// (or to the end) belongs to that line end.
-void DiscardThroughLf(TextReader& in) {
-  while (!in.AtEnd()) {
-    if (in.Read() == '\n') return;
-  }
-}
 
 // `line` ends with the `{` that opened the body; neither it nor the blanks
 // in front of it are written, and a line of blanks writes nothing at all.
@@ -108,8 +95,7 @@ void ScanToFunction(RunState& state) {
       state.at_end = true;
       return;
     }
-    size_t plain = 0;
-    while (plain < ahead.size() && !kActedOn.Has(ahead[plain])) ++plain;
+    const size_t plain = kActedOn.PlainRun(ahead);
     if (plain > 0) {
       line.append(ahead.data(), plain);
       in.Skip(plain);

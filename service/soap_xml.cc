@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "service/ascii_case.h"
 #include "service/iquorvimble1.h"
 
 namespace qvb {
@@ -312,17 +313,6 @@ std::string LocalName(const xmlNode* node) { return Chars(node->name); }
 
 std::string NamespaceOf(const xmlNode* node) {
   return node->ns ? Chars(node->ns->href) : "";
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 xmlNode* FirstElementChild(xmlNode* node) {
