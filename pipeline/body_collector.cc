@@ -1,143 +1,227 @@
 #include "pipeline/body_collector.h"
 
-#include <string_view>
-
-#include "pipeline/eerror.h"
-#include "pipeline/source_reading.h"
+#include <vector>
 
 namespace qvb {
 namespace {
 
-// The bytes the collection acts on, in code and inside a string literal;
-// every other byte is only stored, so runs of them are taken in one step.
-constexpr ByteSet kActedOnInCode("\r\n\"#{}/*");
-constexpr ByteSet kActedOnInString("\r\n\"");
-
-// The opener is already taken back. The opener's `*` never closes the
-// comment, so the first byte after it cannot be a closing `/`.
-void SkipBlockComment(TextReader& in) {
-  char prev = in.Read();
-  while (!in.AtEnd()) {
-    char c = in.Read();
-    if (prev == '*' && c == '/') return;
-    prev = c;
-  }
+bool IsWordByte(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+         (u >= '0' && u <= '9') || u == '_' || u == '$' || u >= 0x80;
 }
 
-void TabsToBlanks(std::string& body) {
-  for (char& c : body) {
-    if (c == '\t') c = ' ';
-  }
-}
+// Builds the body text: spaces outside literals collapse into one.
+class BodyText {
+ public:
+  explicit BodyText(size_t capacity) { text_.reserve(capacity); }
 
-// Counts every double quote, also escaped ones and ones between apostrophes:
-// a space right after a space is dropped while the count is even.
-void CollapseBlanks(std::string& body) {
-  size_t w = 0;
-  int quotes = 0;
-  for (size_t i = 0; i < body.size(); ++i) {
-    char c = body[i];
-    if (c == ' ' && w > 0 && body[w - 1] == ' ' && quotes % 2 == 0) continue;
-    if (c == '"') ++quotes;
-    body[w++] = c;
+  void Code(std::string_view bytes) {
+    const size_t size = text_.size();
+    text_.resize(size + bytes.size());
+    char* w = text_.data() + size;
+    bool after_space = after_space_;
+    for (char c : bytes) {
+      if (c == ' ' || c == '\t') {
+        if (after_space) continue;
+        c = ' ';
+        after_space = true;
+      } else {
+        after_space = false;
+      }
+      *w++ = c;
+    }
+    after_space_ = after_space;
+    text_.resize(static_cast<size_t>(w - text_.data()));
   }
-  body.resize(w);
-}
+  void Space() {
+    if (after_space_) return;
+    text_.push_back(' ');
+    after_space_ = true;
+  }
+  // A literal keeps its blank runs whole; a line end inside it (a raw
+  // string, an escaped line end) becomes a space like any other.
+  void Literal(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      char c = bytes[i];
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+      if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+      text_.push_back(c);
+    }
+    after_space_ = false;
+  }
+  void LineFeed() {
+    text_.push_back('\n');
+    after_space_ = false;
+  }
+  char Last() const { return text_.empty() ? '\0' : text_.back(); }
+  std::string Take() {
+    const size_t first = text_.find_first_not_of(" \t\n");
+    text_.erase(0, first == std::string::npos ? text_.size() : first);
+    return std::move(text_);
+  }
 
-void StripLeading(std::string& body) {
-  size_t i = 0;
-  while (i < body.size() &&
-         (body[i] == ' ' || body[i] == '\t' || body[i] == '\n')) {
-    ++i;
+ private:
+  std::string text_;
+  bool after_space_ = false;
+};
+
+// Turns the tokens of a body (or of one directive in it) into body text.
+class BodyTokens {
+ public:
+  BodyTokens(std::string_view text, bool in_directive, BodyText& out)
+      : text_(text), in_directive_(in_directive), out_(out) {}
+
+  void Add(const Token& t) {
+    const std::string_view bytes = text_.substr(t.begin, t.end - t.begin);
+    switch (t.kind) {
+      case TokenKind::kEnd:
+        break;
+      case TokenKind::kCode:
+      case TokenKind::kOpenBrace:
+      case TokenKind::kCloseBrace:
+        out_.Code(bytes);
+        break;
+      case TokenKind::kString:
+      case TokenKind::kChar:
+      case TokenKind::kRawString:
+        out_.Literal(bytes);
+        break;
+      case TokenKind::kLineEnd:
+        if (directive_ends_) {
+          out_.LineFeed();
+          directive_ends_ = false;
+        } else {
+          out_.Space();
+        }
+        break;
+      case TokenKind::kSplice:
+        // Inside a directive the line goes on; elsewhere the backslash is
+        // text of its own.
+        if (!in_directive_) out_.Code("\\");
+        out_.Space();
+        break;
+      case TokenKind::kLineComment:
+        break;  // its line end follows and counts
+      case TokenKind::kBlockComment:
+        if (IsWordByte(out_.Last()) && t.end < text_.size() &&
+            IsWordByte(text_[t.end])) {
+          out_.Space();
+        }
+        break;
+      case TokenKind::kDirective: {
+        BodyTokens directive(bytes, /*in_directive=*/true, out_);
+        SourceLexer lexer(bytes, 0, /*line_has_code=*/true);
+        for (Token d = lexer.Next(); d.kind != TokenKind::kEnd;
+             d = lexer.Next()) {
+          directive.Add(d);
+        }
+        directive_ends_ = true;
+        break;
+      }
+    }
   }
-  body.erase(0, i);
-}
+
+ private:
+  std::string_view text_;
+  bool in_directive_;
+  BodyText& out_;
+  bool directive_ends_ = false;  // the next line end ends a directive
+};
 
 }  // namespace
 
-void NormaliseBody(std::string& body) {
-  TabsToBlanks(body);
-  CollapseBlanks(body);
-  StripLeading(body);
+std::string NormaliseBody(std::string_view raw) {
+  BodyText out(raw.size());
+  BodyTokens tokens(raw, /*in_directive=*/false, out);
+  // A body starts right after its `{`, so code stands on its first line.
+  SourceLexer lexer(raw, 0, /*line_has_code=*/true);
+  for (Token t = lexer.Next(); t.kind != TokenKind::kEnd; t = lexer.Next()) {
+    tokens.Add(t);
+  }
+  return out.Take();
 }
 
-void CollectFunctionBody(RunState& state) {
-  TextReader& in = *state.source_file;
-  std::string body;
-  body.reserve(1024);
-  int body_depth = 1;
-  int quote_count = 0;
-  bool in_directive = false;
-  bool read_ahead = false;
+CollectedBody CollectFunctionBody(SourceLexer& source) {
+  const std::string_view text = source.text();
+  const size_t start = source.position();
+  CollectedBody body;
+  // The body text is built as the body is read, from the same tokens that
+  // NormaliseBody would see.
+  BodyText text_out(1024);
+  BodyTokens tokens(text, /*in_directive=*/false, text_out);
+  int depth = 1;
+  // The conditionals opened inside the body: whether the branch being read
+  // counts, and whether one of its branches counted already.
+  struct Branch {
+    bool counts;
+    bool counted;
+  };
+  std::vector<Branch> branches;
+  int idle = 0;  // open conditionals in a branch that does not count
+  bool outer_idle = false;  // past an #else of a conditional around the body
 
   for (;;) {
-    if (read_ahead) {
-      read_ahead = false;
-    } else {
-      const std::string_view ahead = in.Peek();
-      const ByteSet& acted_on =
-          quote_count % 2 != 0 ? kActedOnInString : kActedOnInCode;
-      const size_t plain = acted_on.PlainRun(ahead);
-      if (plain > 0) {
-        body.append(ahead.data(), plain);
-        in.Skip(plain);
-        if (in.AtEnd()) break;
-        continue;
+    const Token t = source.Next();
+    tokens.Add(t);
+    const bool counting = idle == 0 && !outer_idle;
+    switch (t.kind) {
+      case TokenKind::kEnd:
+        body.raw = text.substr(start);
+        return body;
+      case TokenKind::kOpenBrace:
+        if (counting) ++depth;
+        break;
+      case TokenKind::kCloseBrace:
+        if (counting && --depth == 0) {
+          body.closed = true;
+          body.raw = text.substr(start, t.end - start);
+          body.body_text = text_out.Take();
+          body.conditionals.left_open = static_cast<int>(branches.size());
+          return body;
+        }
+        break;
+      case TokenKind::kDirective: {
+        const ConditionalDirective directive =
+            ClassifyDirective(text.substr(t.begin, t.end - t.begin));
+        switch (directive.kind) {
+          case Conditional::kNone:
+            break;
+          case Conditional::kIf: {
+            const bool counts = !directive.never_taken;
+            branches.push_back(Branch{counts, counts});
+            if (!counts) ++idle;
+            break;
+          }
+          case Conditional::kElse: {
+            if (branches.empty()) {
+              body.conditionals.outer.push_back(Conditional::kElse);
+              outer_idle = true;
+              break;
+            }
+            Branch& b = branches.back();
+            if (!b.counts) --idle;
+            b.counts = !b.counted && !directive.never_taken;
+            if (b.counts) b.counted = true;
+            if (!b.counts) ++idle;
+            break;
+          }
+          case Conditional::kEndif:
+            if (branches.empty()) {
+              body.conditionals.outer.push_back(Conditional::kEndif);
+              outer_idle = false;
+              break;
+            }
+            if (!branches.back().counts) --idle;
+            branches.pop_back();
+            break;
+        }
+        break;
       }
-      body.push_back(in.Read());
+      default:
+        break;
     }
-    const size_t n = body.size();
-    const char c = body[n - 1];
-    const char pred = n >= 2 ? body[n - 2] : 0;
-
-    if (c == '\n' || c == '\r') {
-      if (in_directive && pred == '\\') {
-        body[n - 2] = ' ';
-        body[n - 1] = ' ';
-      } else if (in_directive) {
-        body[n - 1] = '\n';
-        in_directive = false;
-      } else {
-        body[n - 1] = ' ';
-      }
-      if (c == '\r') DiscardThroughLf(in);
-    } else if (c == '"' && pred != '\\') {
-      if (pred != '\'') {
-        ++quote_count;
-      } else {
-        // A double quote between apostrophes is a character, not a string.
-        body.push_back(in.Read());
-        read_ahead = true;
-        if (body.back() != '\'') ++quote_count;
-      }
-    } else if (quote_count % 2 != 0) {
-      // Inside a string literal.
-    } else if (c == '#' && pred != '\'') {
-      in_directive = true;
-    } else if (c == '{') {
-      ++body_depth;
-    } else if (c == '}') {
-      --body_depth;
-    } else if (c == '/' && pred == '/') {
-      body.resize(n - 2);
-      DiscardThroughLf(in);
-    } else if (c == '*' && pred == '/') {
-      body.resize(n - 2);
-      SkipBlockComment(in);
-    }
-
-    if (body_depth == 0 || in.AtEnd()) break;
   }
-  if (body_depth != 0) {
-    TextWriter& out = *state.diagram_file;
-    out.EndLine();
-    out.Write("Function Syntax Error");
-    out.EndLine();
-    throw Eerror();
-  }
-
-  NormaliseBody(body);
-  state.body_text = std::move(body);
 }
 
 }  // namespace qvb

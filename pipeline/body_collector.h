@@ -1,29 +1,45 @@
 // The function body collector: reads one function body up to its matching
-// closing brace and normalises it into one line.
+// closing brace and normalises it into one line, the text the conversion
+// service turns into a diagram.
 #ifndef QVB_PIPELINE_BODY_COLLECTOR_H_
 #define QVB_PIPELINE_BODY_COLLECTOR_H_
 
 #include <string>
+#include <string_view>
 
-#include "pipeline/run_state.h"
+#include "pipeline/conditional_directive.h"
+#include "pipeline/source_lexer.h"
 
 namespace qvb {
 
-// Expects source_file standing right after the opening brace of a body.
-// On success body_text holds the body from the byte after the opening brace
-// through the closing `}`, without comments, every line end a space except
-// the one that ends a directive (an LF), runs of spaces outside string
-// literals shortened to one, and no leading spaces, tabs or LFs; the source
-// stands right after the `}`. Bodies of any length are collected whole.
-// When the input ends first, writes CR LF "Function Syntax Error" CR LF to
-// diagram_file, leaves body_text unchanged and throws Eerror.
-// Throws IoError when a read or write fails.
-void CollectFunctionBody(RunState& state);
+struct CollectedBody {
+  // The closing brace was found.
+  bool closed = false;
+  // When closed: NormaliseBody(raw).
+  std::string body_text;
+  // The bytes read, from the one after the opening brace through the
+  // closing brace, or to the end of the source when it never closes.
+  std::string_view raw;
+  ConditionalsInBody conditionals;
+};
 
-// The three normalisation passes (tabs to spaces, collapse runs of spaces
-// outside string literals, strip leading blanks and LFs) on a collected
-// body, in place. Exposed for tests.
-void NormaliseBody(std::string& body);
+// Expects `source` standing right after the opening brace of a function
+// body, and reads on to the brace that closes it. Braces count outside
+// literals, comments and directive lines; inside a conditional, only the
+// braces of the branch a compiler would take (the first that is not
+// `#if 0`) count, so branches that open or close a block differently
+// cannot run the body into the rest of the file. When the source ends
+// first, the body is not closed and `source` stands at its end.
+CollectedBody CollectFunctionBody(SourceLexer& source);
+
+// The body text of `raw` (bytes after the opening brace through the
+// closing one): comments dropped (a comment between two names leaves a
+// space), every line end a space except the one that ends a directive,
+// which is an LF (a directive line ending in a backslash goes on over the
+// next line), tabs turned into spaces, runs of spaces outside string and
+// character literals shortened to one, and spaces and LFs at the start
+// removed.
+std::string NormaliseBody(std::string_view raw);
 
 }  // namespace qvb
 

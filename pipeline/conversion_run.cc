@@ -1,8 +1,10 @@
 #include "pipeline/conversion_run.h"
 
+#include <string>
+
 #include "pipeline/body_collector.h"
 #include "pipeline/diagram_writer.h"
-#include "pipeline/eerror.h"
+#include "pipeline/source_lexer.h"
 #include "pipeline/source_scanner.h"
 #include "service/convert_body.h"
 
@@ -28,6 +30,16 @@ void CloseFilesQuietly(RunState& state) {
   }
 }
 
+// A body that never closes: the error line stands where its diagram would,
+// and the body's own text follows, so that nothing of the source is lost.
+void WriteUnclosedBody(std::string_view raw, TextWriter& out) {
+  out.EndLine();
+  out.Write("Function Syntax Error");
+  out.EndLine();
+  out.Put('{');
+  out.WriteLines(raw);
+}
+
 }  // namespace
 
 void OpenDiagramFile(RunState& state) {
@@ -42,26 +54,29 @@ void ConvertSource(RunState& state) {
   int functions_done = 0;
   try {
     OpenDiagramFile(state);
-    state.at_end = false;
-    do {
-      try {
-        ScanToFunction(state);
-        if (!state.at_end) {
-          CollectFunctionBody(state);
-          ConvertBody(state.body_text, state.new_service_client,
-                      &state.service, &state.diagram_text);
-          WriteDiagram(state);
-          ++functions_done;
-          if (state.observer) {
-            state.observer->OnFunctionDone(functions_done,
-                                           state.source_file->Position());
-          }
-        }
-      } catch (const Eerror&) {
-        // The collector has written the syntax-error line; the next scan
-        // meets the end of the input.
+    const std::string source = state.source_file->ReadRest();
+    SourceLexer lexer(source);
+    SourceScanner scanner;
+    TextWriter& out = *state.diagram_file;
+    for (;;) {
+      const ScanResult found = scanner.ScanToFunction(lexer, out);
+      if (!found.found) break;
+      CollectedBody body = CollectFunctionBody(lexer);
+      scanner.ResumeAfterBody(body.conditionals);
+      if (!body.closed) {
+        WriteUnclosedBody(body.raw, out);
+        if (state.observer) state.observer->OnBodyNotClosed(found.header_line);
+        continue;
       }
-    } while (!state.at_end);
+      state.body_text = std::move(body.body_text);
+      ConvertBody(state.body_text, state.new_service_client, &state.service,
+                  &state.diagram_text);
+      WriteDiagram(state);
+      ++functions_done;
+      if (state.observer) {
+        state.observer->OnFunctionDone(functions_done, lexer.position());
+      }
+    }
     CloseFiles(state);
   } catch (...) {
     CloseFilesQuietly(state);

@@ -12,12 +12,14 @@ namespace qvb {
 void OpenDiagramFile(RunState& state);
 
 // Expects source_file open at its first byte, text_mode and program_dir (or
-// diagram_path) set, and new_service_client able to make clients. Copies
-// the text outside function bodies and writes each body's diagram in its
-// place, one service call per complete body, in source order. A body that
-// never closes ends the run normally after the "Function Syntax Error"
-// line. Both files are closed and the service state released on every end;
-// a failure (IoError, ServiceError, SilentStop) then propagates, and the
+// diagram_path) set, and new_service_client able to make clients. Reads the
+// source once, copies the text outside function bodies and writes each
+// body's diagram in its place, one service call per complete body, in
+// source order. A body that never closes gets CR LF, "Function Syntax
+// Error", CR LF and then its own text (from its `{`, line ends as CR LF)
+// in place of a diagram; the observer hears of it and the run goes on.
+// Both files are closed and the service state released on every end; a
+// failure (IoError, ServiceError, SilentStop) then propagates, and the
 // diagram file keeps everything written before it.
 void ConvertSource(RunState& state);
 

@@ -31,6 +31,10 @@ class RunObserver {
   // A function body has been converted and its diagram written.
   virtual void OnFunctionDone(int /*functions_done*/,
                               uint64_t /*bytes_read*/) {}
+  // The body of the function whose declaration starts on `header_line`
+  // never closes; the diagram file holds the error line and the body's
+  // text in place of a diagram.
+  virtual void OnBodyNotClosed(int /*header_line*/) {}
 };
 
 struct RunState {
@@ -43,7 +47,7 @@ struct RunState {
   std::string source_path;
   std::unique_ptr<TextReader> source_file;
   std::unique_ptr<TextWriter> diagram_file;
-  bool at_end = false;
+  // The last body sent and the diagram it came back as.
   std::string body_text;
   std::string diagram_text;
   // The eleven box codes and their 22 glyphs (GB2312 half, then UTF-8

@@ -1,167 +1,304 @@
 #include "pipeline/source_scanner.h"
 
-#include <string>
-#include <string_view>
-
-#include "pipeline/source_reading.h"
+#include <array>
+#include <utility>
 
 namespace qvb {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The bytes the main loop acts on; every other byte only joins the line, so
-// runs of them are taken in one step.
-constexpr ByteSet kActedOn("*/#\n\r(){};=");
-
-// `line` ends with the `{` that opened the body; neither it nor the blanks
-// in front of it are written, and a line of blanks writes nothing at all.
-void WriteHeaderLine(const std::string& line, TextWriter& out) {
-  size_t n = line.size() - 1;
-  while (n > 0 && IsBlank(line[n - 1])) --n;
-  if (n == 0) return;
-  out.Write(std::string_view(line.data(), n));
-  out.EndLine();
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-// Copies the rest of the source line; the line end becomes CR LF. Returns
-// the last byte copied (the one before the line end), or 0 when the input
-// ended before a line end.
-char CopyRestOfLine(TextReader& in, TextWriter& out, char last) {
-  while (!in.AtEnd()) {
-    char c = in.Read();
-    if (c == '\n' || c == '\r') {
-      out.EndLine();
-      if (c == '\r') DiscardThroughLf(in);
-      return last;
-    }
-    out.Put(c);
-    last = c;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr std::array<bool, 256> MakeWordBytes() {
+  std::array<bool, 256> word{};
+  for (int c = 0; c < 256; ++c) {
+    word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+              (c >= '0' && c <= '9') || c == '_' || c == '$' || c >= 0x80;
   }
-  return 0;
+  return word;
 }
+constexpr std::array<bool, 256> kWordBytes = MakeWordBytes();
 
-// `line` is blanks followed by the `#`. A backslash right before a line end
-// pulls the next source line into the directive.
-void CopyDirective(const std::string& line, TextWriter& out, TextReader& in) {
-  out.Write(line);
-  char last = '#';
-  while (CopyRestOfLine(in, out, last) == '\\') last = 0;
-}
+bool IsWordByte(char c) { return kWordBytes[static_cast<unsigned char>(c)]; }
 
-void CopyLineComment(const std::string& line, TextWriter& out,
-                     TextReader& in) {
-  out.Write(line);
-  CopyRestOfLine(in, out, 0);
-}
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-// `line` ends with the `/*`. The opener's `*` never closes the comment.
-void CopyBlockComment(const std::string& line, TextWriter& out,
-                      TextReader& in) {
-  out.Write(line);
-  char prev = 0;
-  while (!in.AtEnd()) {
-    char c = in.Read();
-    if (c == '\n') {
-      out.EndLine();
-      prev = 0;
-    } else if (c == '\r') {
-      out.EndLine();
-      in.Read();  // The second byte of the pair, whatever it is.
-      prev = 0;
-    } else {
-      out.Put(c);
-      if (prev == '*' && c == '/') return;
-      prev = c;
+// The punctuators of more than one byte that a declaration head tells
+// apart; every other punctuator is taken byte by byte.
+constexpr std::string_view kLongPuncts[] = {"...", "::", "->", "==", "!=",
+                                            "<=",  ">=", "&&", "||"};
+
+// The length of the token that starts `code` at `i` (not a blank).
+size_t TokenLength(std::string_view code, size_t i) {
+  const size_t n = code.size();
+  const char c = code[i];
+  size_t j = i + 1;
+  if (IsDigit(c) || (c == '.' && j < n && IsDigit(code[j]))) {
+    while (j < n) {
+      const char d = code[j];
+      const char e = code[j - 1];
+      const bool sign = (d == '+' || d == '-') &&
+                        (e == 'e' || e == 'E' || e == 'p' || e == 'P');
+      if (!IsWordByte(d) && d != '.' && d != '\'' && !sign) break;
+      ++j;
     }
+    return j - i;
   }
+  if (IsWordByte(c)) {
+    while (j < n && IsWordByte(code[j])) ++j;
+    return j - i;
+  }
+  switch (c) {
+    case '.': case ':': case '-': case '=': case '!': case '<': case '>':
+    case '&': case '|':
+      for (std::string_view punct : kLongPuncts) {
+        if (code.substr(i, punct.size()) == punct) return punct.size();
+      }
+      break;
+    default:
+      break;
+  }
+  return 1;
 }
 
 }  // namespace
 
-void ScanToFunction(RunState& state) {
-  TextReader& in = *state.source_file;
-  TextWriter& out = *state.diagram_file;
-  std::string line;
-  line.reserve(256);
-  int paren_depth = 0;
-  int brace_depth = 0;
-  bool header_pending = false;
-
-  for (;;) {
-    const std::string_view ahead = in.Peek();
-    if (ahead.empty()) {
-      out.Write(line);
-      state.at_end = true;
-      return;
-    }
-    const size_t plain = kActedOn.PlainRun(ahead);
-    if (plain > 0) {
-      line.append(ahead.data(), plain);
-      in.Skip(plain);
+void SourceScanner::FeedCode(std::string_view run, int line) {
+  size_t i = 0;
+  while (i < run.size()) {
+    if (IsBlank(run[i])) {
+      ++i;
       continue;
     }
-    char c = in.Read();
-    if (header_pending && (c == ';' || c == '=')) header_pending = false;
-    line.push_back(c);
-    const size_t n = line.size();
-    switch (c) {
-      case '*':
-        if (n >= 2 && line[n - 2] == '/') {
-          CopyBlockComment(line, out, in);
-          line.clear();
-        }
+    const size_t len = TokenLength(run, i);
+    HeadToken token;
+    token.kind = IsWordByte(run[i]) || (len > 1 && run[i] == '.' &&
+                                        IsDigit(run[i + 1]))
+                     ? HeadToken::kWord
+                     : HeadToken::kPunct;
+    token.text = run.substr(i, len);
+    token.line = line;
+    Feed(token);
+    i += len;
+  }
+}
+
+void SourceScanner::CloseGroup() {
+  Group& g = ctx_.group;
+  HeadToken token;
+  token.kind = g.kind;
+  token.names_only = g.names_only && !g.expect_name && !g.empty;
+  token.empty = g.empty;
+  token.line = g.line;
+  g = Group();
+  ctx_.head.Add(token);
+}
+
+void SourceScanner::Feed(const HeadToken& token) {
+  if (ctx_.skip_depth > 0) return;
+  Group& g = ctx_.group;
+  const bool punct = token.kind == HeadToken::kPunct;
+  if (g.depth > 0) {
+    if (punct && (token.text == "(" || token.text == "[")) {
+      ++g.depth;
+    } else if (punct && (token.text == ")" || token.text == "]")) {
+      if (--g.depth == 0) return CloseGroup();
+    } else if (punct && token.text == ";" && g.braces == 0) {
+      // A group cannot hold a `;` outside braces: it never closed.
+      CloseGroup();
+      ctx_.head.EndDeclaration();
+      return;
+    } else if (g.depth == 1 && g.braces == 0 && token.kind == HeadToken::kWord &&
+               g.expect_name) {
+      g.expect_name = false;
+      g.empty = false;
+      return;
+    } else if (g.depth == 1 && g.braces == 0 && punct && token.text == "," &&
+               !g.expect_name) {
+      g.expect_name = true;
+      return;
+    }
+    g.names_only = false;
+    g.empty = false;
+    return;
+  }
+  if (punct && (token.text == "(" || token.text == "[")) {
+    g.depth = 1;
+    g.kind = token.text == "(" ? HeadToken::kParens : HeadToken::kBrackets;
+    g.line = token.line;
+    return;
+  }
+  if (punct && token.text == ";") return ctx_.head.EndDeclaration();
+  ctx_.head.Add(token);
+}
+
+bool SourceScanner::OpenBrace() {
+  if (ctx_.skip_depth > 0) {
+    ++ctx_.skip_depth;
+    return false;
+  }
+  if (ctx_.group.depth > 0) {
+    ++ctx_.group.braces;
+    ctx_.group.names_only = false;
+    ctx_.group.empty = false;
+    return false;
+  }
+  switch (ctx_.head.OpenBrace()) {
+    case BraceOpens::kFunctionBody:
+      return true;
+    case BraceOpens::kNamespace:
+      ctx_.scopes.push_back(Scope{false, DeclarationHead()});
+      ctx_.head.Reset();
+      return false;
+    case BraceOpens::kClassBody:
+      ctx_.scopes.push_back(Scope{true, ctx_.head});
+      ctx_.head.Reset();
+      return false;
+    case BraceOpens::kOther:
+      ctx_.skip_depth = 1;
+      return false;
+  }
+  return false;
+}
+
+void SourceScanner::CloseBrace(int line) {
+  HeadToken braces;
+  braces.kind = HeadToken::kBraces;
+  braces.line = line;
+  if (ctx_.skip_depth > 0) {
+    if (--ctx_.skip_depth == 0) ctx_.head.Add(braces);
+    return;
+  }
+  if (ctx_.group.depth > 0) {
+    if (ctx_.group.braces > 0) {
+      --ctx_.group.braces;
+      return;
+    }
+    CloseGroup();  // the group never closed; the brace is a scope's
+  }
+  if (ctx_.scopes.empty()) {
+    ctx_.head.Reset();  // a stray brace
+    return;
+  }
+  Scope scope = std::move(ctx_.scopes.back());
+  ctx_.scopes.pop_back();
+  if (scope.is_class) {
+    ctx_.head = scope.outer;
+    ctx_.head.Add(braces);
+  } else {
+    ctx_.head.Reset();
+  }
+}
+
+void SourceScanner::Directive(std::string_view text) {
+  const ConditionalDirective directive = ClassifyDirective(text);
+  switch (directive.kind) {
+    case Conditional::kNone:
+      return;
+    case Conditional::kIf: {
+      const bool taken = !directive.never_taken;
+      frames_.push_back(Frame{ctx_, std::nullopt, taken, taken});
+      return;
+    }
+    case Conditional::kElse: {
+      if (frames_.empty()) return;
+      Frame& f = frames_.back();
+      if (f.in_taken) f.taken_end = ctx_;
+      ctx_ = f.at_if;
+      f.in_taken = !f.taken_seen && !directive.never_taken;
+      if (f.in_taken) f.taken_seen = true;
+      return;
+    }
+    case Conditional::kEndif: {
+      if (frames_.empty()) return;
+      Frame& f = frames_.back();
+      if (f.in_taken) f.taken_end = ctx_;
+      ctx_ = f.taken_end ? std::move(*f.taken_end) : std::move(f.at_if);
+      frames_.pop_back();
+      return;
+    }
+  }
+}
+
+void SourceScanner::ResumeAfterBody(const ConditionalsInBody& conditionals) {
+  for (Conditional met : conditionals.outer) {
+    if (frames_.empty()) break;
+    Frame& f = frames_.back();
+    if (met == Conditional::kElse) {
+      // The branch the body began in ended inside it.
+      if (!f.taken_end) f.taken_end = ctx_;
+      f.in_taken = false;
+      f.taken_seen = true;
+    } else if (met == Conditional::kEndif) {
+      if (f.taken_end) ctx_ = std::move(*f.taken_end);
+      frames_.pop_back();
+    }
+  }
+  for (int i = 0; i < conditionals.left_open; ++i) {
+    frames_.push_back(Frame{ctx_, std::nullopt, true, true});
+  }
+}
+
+ScanResult SourceScanner::ScanToFunction(SourceLexer& source, TextWriter& out) {
+  const std::string_view text = source.text();
+  const size_t start = source.position();
+  size_t written = start;     // the bytes before it are in `out`
+  size_t line_start = start;  // after the last line end or comment
+  for (;;) {
+    const int line = source.line();
+    const Token t = source.Next();
+    const std::string_view bytes = text.substr(t.begin, t.end - t.begin);
+    switch (t.kind) {
+      case TokenKind::kEnd:
+        out.WriteLines(text.substr(written));
+        return ScanResult{};
+      case TokenKind::kLineEnd:
+      case TokenKind::kSplice:
+      case TokenKind::kBlockComment:
+        line_start = t.end;
         break;
-      case '/':
-        if (n >= 2 && line[n - 2] == '/') {
-          CopyLineComment(line, out, in);
-          line.clear();
-        }
+      case TokenKind::kLineComment:
         break;
-      case '#': {
-        bool only_blanks = true;
-        for (size_t i = 0; i + 1 < n && only_blanks; ++i) {
-          only_blanks = IsBlank(line[i]);
-        }
-        if (only_blanks) {
-          CopyDirective(line, out, in);
-          line.clear();
-        }
+      case TokenKind::kDirective:
+        Directive(bytes);
+        break;
+      case TokenKind::kString:
+      case TokenKind::kChar:
+      case TokenKind::kRawString: {
+        HeadToken literal;
+        literal.kind = HeadToken::kLiteral;
+        literal.text = bytes;
+        literal.line = line;
+        Feed(literal);
         break;
       }
-      case '\n':
-      case '\r':
-        out.Write(std::string_view(line.data(), n - 1));
-        out.EndLine();
-        line.clear();
-        if (c == '\r') DiscardThroughLf(in);
+      case TokenKind::kCode:
+        FeedCode(bytes, line);
         break;
-      case '(':
-        if (brace_depth == 0) {
-          ++paren_depth;
-          if (paren_depth != 0) header_pending = false;
+      case TokenKind::kCloseBrace:
+        CloseBrace(line);
+        break;
+      case TokenKind::kOpenBrace: {
+        if (!OpenBrace()) break;
+        out.WriteLines(text.substr(written, line_start - written));
+        size_t end = t.begin;
+        while (end > line_start && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+          --end;
         }
-        break;
-      case ')':
-        if (brace_depth == 0) {
-          --paren_depth;
-          if (paren_depth == 0) header_pending = true;
+        if (end > line_start) {
+          out.WriteLines(text.substr(line_start, end - line_start));
+          out.EndLine();
+        } else if (line_start > start && !IsLineEnd(text[line_start - 1])) {
+          out.EndLine();  // the diagram starts on a line of its own
         }
-        break;
-      case '{':
-        if (paren_depth == 0) {
-          ++brace_depth;
-          if (header_pending) {
-            WriteHeaderLine(line, out);
-            return;
-          }
-        }
-        break;
-      case '}':
-        if (paren_depth == 0) --brace_depth;
-        break;
-      default:
-        break;
+        ScanResult found{true, ctx_.head.start_line()};
+        if (found.header_line == 0) found.header_line = line;
+        ctx_.head.Reset();
+        return found;
+      }
     }
   }
 }

@@ -1,22 +1,91 @@
 // The source scanner: copies the text outside function bodies to the
-// diagram file and stops at the opening brace of the next function body.
+// diagram file and stops at the opening brace of the next function body,
+// wherever a compiler would see one: at file scope, inside namespaces and
+// linkage blocks, and inside class bodies, at any depth.
 #ifndef QVB_PIPELINE_SOURCE_SCANNER_H_
 #define QVB_PIPELINE_SOURCE_SCANNER_H_
 
-#include "pipeline/run_state.h"
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "pipeline/conditional_directive.h"
+#include "pipeline/declaration_head.h"
+#include "pipeline/source_lexer.h"
+#include "platform/text_writer.h"
 
 namespace qvb {
 
-// Expects source_file open for reading, diagram_file open for writing and
-// at_end clear. Returns either right after the opening `{` of a function
-// body (at_end clear, everything before it written, the header line without
-// its trailing blanks and the brace), or at the end of the input with
-// at_end set and every byte read written. A function body is a `{` outside
-// parentheses after a `)` that closed an outermost parenthesis at brace
-// depth 0, with no `;`, `=` or further `(` in between. Comments and
-// directives are copied whole. Lines of any length are copied whole.
-// Throws IoError.
-void ScanToFunction(RunState& state);
+struct ScanResult {
+  // A function body opens; false: the source is used up.
+  bool found = false;
+  // The line where the function's declaration starts.
+  int header_line = 0;
+};
+
+// Reads one source text from start to end, between the function bodies
+// that the body collector reads. It keeps what it knows of the scopes and
+// conditionals around it from one call to the next.
+class SourceScanner {
+ public:
+  // Copies what `source` holds from its read position to `out`, every line
+  // end as CR LF and every other byte unchanged, and returns either:
+  // - found: right after the `{` of a function body. The header line (what
+  //   stands before the `{` on its line, since the last line end or
+  //   comment) is written without its trailing blanks and the `{`, then
+  //   CR LF; a header line of blanks writes nothing, or only the CR LF when
+  //   a comment on the brace's line is still open in `out`.
+  // - not found: at the end of `source`, with all of it written.
+  // Throws IoError when a write fails.
+  ScanResult ScanToFunction(SourceLexer& source, TextWriter& out);
+
+  // Tells the scanner, before the next call, what the body collector met
+  // of the conditionals around the body it read.
+  void ResumeAfterBody(const ConditionalsInBody& conditionals);
+
+ private:
+  // A parenthesis or bracket group open at scope level.
+  struct Group {
+    int depth = 0;       // open ( and [
+    int braces = 0;      // open { inside the group
+    HeadToken::Kind kind = HeadToken::kParens;
+    bool names_only = true;
+    bool expect_name = true;
+    bool empty = true;
+    int line = 0;
+  };
+  struct Scope {
+    bool is_class = false;
+    DeclarationHead outer;  // a class body's declaration goes on after it
+  };
+  // Everything a conditional's branches begin from and end with.
+  struct Context {
+    std::vector<Scope> scopes;
+    DeclarationHead head;
+    Group group;
+    int skip_depth = 0;  // open braces of a group that holds no body
+  };
+  // An open #if: each branch is read from the state at the #if, and the
+  // text after #endif goes on from where the branch a compiler would take
+  // (the first one that is not `#if 0`) ended.
+  struct Frame {
+    Context at_if;
+    std::optional<Context> taken_end;
+    bool in_taken = false;
+    bool taken_seen = false;
+  };
+
+  void Feed(const HeadToken& token);
+  void FeedCode(std::string_view run, int line);
+  void CloseGroup();
+  // True when the `{` opens a function body.
+  bool OpenBrace();
+  void CloseBrace(int line);
+  void Directive(std::string_view text);
+
+  Context ctx_;
+  std::vector<Frame> frames_;
+};
 
 }  // namespace qvb
 

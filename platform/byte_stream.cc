@@ -38,6 +38,13 @@ class FileSource : public ByteSource {
 
   const std::string& Name() const override { return path_; }
 
+  size_t SizeHint() const override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    return at < 0 || st.st_size <= at ? 0 : static_cast<size_t>(st.st_size - at);
+  }
+
  private:
   int fd_;
   std::string path_;
@@ -89,6 +96,7 @@ class StringSource : public ByteSource {
   }
   void Close() override {}
   const std::string& Name() const override { return name_; }
+  size_t SizeHint() const override { return bytes_.size() - pos_; }
 
  private:
   std::string bytes_;

@@ -19,6 +19,9 @@ class ByteSource {
   virtual void Close() = 0;
   // The path (or a name for memory) used in error messages.
   virtual const std::string& Name() const = 0;
+  // How many bytes are likely left to read, or 0 when that is not known;
+  // for sizing buffers only.
+  virtual size_t SizeHint() const { return 0; }
 };
 
 class ByteSink {

@@ -49,6 +49,10 @@ class TextReader {
     consumed_ += n;
   }
 
+  // Everything from the read position to the end of the input; the
+  // reader then stands at the end. Throws IoError.
+  std::string ReadRest();
+
   // Number of bytes consumed so far.
   uint64_t Position() const { return consumed_; }
 

@@ -1,5 +1,6 @@
 #include "platform/text_writer.h"
 
+#include <cstring>
 #include <utility>
 
 namespace qvb {
@@ -32,6 +33,28 @@ void TextWriter::WriteSlow(std::string_view bytes) {
   }
   std::memcpy(buf_.data(), bytes.data(), bytes.size());
   len_ = bytes.size();
+}
+
+void TextWriter::WriteLines(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char* line_end = lf ? static_cast<const char*>(lf) : end;
+    // A CR before the LF ends a line of its own, or pairs with the LF.
+    if (const void* cr = std::memchr(p, '\r', static_cast<size_t>(line_end - p))) {
+      const char* at = static_cast<const char*>(cr);
+      Write(std::string_view(p, static_cast<size_t>(at - p)));
+      EndLine();
+      p = at + 1;
+      if (p < end && *p == '\n') ++p;
+      continue;
+    }
+    Write(std::string_view(p, static_cast<size_t>(line_end - p)));
+    if (line_end == end) return;
+    EndLine();
+    p = line_end + 1;
+  }
 }
 
 void TextWriter::Close() {

@@ -37,6 +37,9 @@ class TextWriter {
   }
   // CR LF, the line end of every file the system writes.
   void EndLine() { Write("\r\n"); }
+  // Writes `text` with each of its line ends (LF, CR LF or a lone CR) as
+  // CR LF and every other byte unchanged.
+  void WriteLines(std::string_view text);
 
   // Hands the buffered bytes to the sink. Throws IoError.
   void Flush();

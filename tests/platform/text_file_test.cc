@@ -33,6 +33,9 @@ TEST(TextReaderTest, InputEndsAtPhysicalEndOrFirst1A) {
     TextReader in(MemorySource(c.bytes));
     EXPECT_EQ(ReadAll(in), c.readable);
     EXPECT_TRUE(in.AtEnd());
+    TextReader whole(MemorySource(c.bytes));
+    EXPECT_EQ(whole.ReadRest(), c.readable);
+    EXPECT_EQ(whole.Position(), c.readable.size());
   }
 }
 
@@ -91,6 +94,26 @@ TEST(TextFileTest, WriterTruncatesAndIsCompleteAfterClose) {
   out->Close();
   auto in = OpenTextFile(path);
   EXPECT_EQ(ReadAll(*in), "a" + big + "\r\n");
+}
+
+TEST(TextWriterTest, WriteLinesEndsEveryLineWithCrLf) {
+  struct Case {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"", ""},
+      {"a", "a"},
+      {"a\nb\r\nc\rd", "a\r\nb\r\nc\r\nd"},
+      {"\r\r\n\n", "\r\n\r\n\r\n"},
+      {"x\r", "x\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    TextWriter writer(MemorySink(&out));
+    writer.WriteLines(c.text);
+    writer.Close();
+    EXPECT_EQ(out, c.written) << c.text;
+  }
 }
 
 TEST(TextFileTest, WriteFailureIsReported) {

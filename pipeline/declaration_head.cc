@@ -1,0 +1,268 @@
+#include "pipeline/declaration_head.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace qvb {
+namespace {
+
+bool OneOf(std::string_view word, std::initializer_list<std::string_view> set) {
+  return std::find(set.begin(), set.end(), word) != set.end();
+}
+
+// Words whose parenthesis group is an argument, never a parameter list.
+bool TakesNoParameters(std::string_view word) {
+  return OneOf(word,
+               {"alignas", "_Alignas", "__attribute__", "__attribute",
+                "__declspec", "decltype", "__decltype", "noexcept", "throw",
+                "sizeof", "alignof", "_Alignof", "__alignof__", "typeof",
+                "__typeof__", "__typeof", "asm", "__asm", "__asm__",
+                "requires", "catch", "explicit", "static_assert",
+                "_Static_assert", "__pragma", "_Pragma", "if", "while", "for",
+                "switch", "return", "_Generic", "__has_include", "defined"});
+}
+
+// Words that may stand between a parameter list and the body.
+bool QualifiesFunction(std::string_view word) {
+  return OneOf(word,
+               {"const", "volatile", "noexcept", "throw", "override", "final",
+                "mutable", "restrict", "__restrict", "__restrict__", "sealed",
+                "abstract", "__attribute__", "__attribute", "__declspec",
+                "asm", "__asm", "__asm__", "transaction_safe",
+                "transaction_safe_dynamic", "try"});
+}
+
+// UPPER_CASE words and reserved `__words` are macros or compiler
+// extensions (`__THROW`, `Q_DECL_NOTHROW`, `_GLIBCXX_NOEXCEPT`): they may
+// stand after a parameter list without starting a new declaration.
+bool IsMacroLike(std::string_view word) {
+  if (word.size() > 2 && word[0] == '_' && word[1] == '_') return true;
+  bool upper = false;
+  for (char c : word) {
+    if (c >= 'a' && c <= 'z') return false;
+    if (c >= 'A' && c <= 'Z') upper = true;
+  }
+  return upper;
+}
+
+bool IsAccessLabel(std::string_view word) {
+  return OneOf(word, {"public", "private", "protected", "signals", "slots",
+                      "Q_SIGNALS", "Q_SLOTS"});
+}
+
+}  // namespace
+
+void DeclarationHead::Reset() {
+  ResetDeclaration();
+  knr_candidate_ = false;
+  knr_pending_ = false;
+  knr_line_ = 0;
+}
+
+void DeclarationHead::ResetDeclaration() {
+  const bool knr_pending = knr_pending_;
+  const int knr_line = knr_line_;
+  *this = DeclarationHead();
+  knr_pending_ = knr_pending;
+  knr_line_ = knr_line;
+}
+
+void DeclarationHead::EndDeclaration() {
+  const bool declaration = !empty_ && phase_ != Phase::kInitialiser;
+  const bool candidate = knr_candidate_ && phase_ != Phase::kInitialiser;
+  if (candidate) knr_line_ = start_line_;
+  knr_pending_ = candidate || (knr_pending_ && declaration);
+  if (!knr_pending_) knr_line_ = 0;
+  ResetDeclaration();
+}
+
+void DeclarationHead::Add(const HeadToken& token) {
+  if (phase_ == Phase::kTryHandlers) {
+    const bool handler = token.kind == HeadToken::kParens ||
+                         token.kind == HeadToken::kBraces ||
+                         (token.kind == HeadToken::kWord &&
+                          token.text == "catch");
+    if (!handler) Reset();
+  }
+  if (empty_) {
+    empty_ = false;
+    start_line_ = token.line;
+  }
+  linkage_ = token.kind == HeadToken::kLiteral &&
+             prev_kind_ == HeadToken::kWord && prev_text_ == "extern";
+
+  if (angle_depth_ > 0) {
+    if (token.kind == HeadToken::kPunct && token.text == "<") ++angle_depth_;
+    if (token.kind == HeadToken::kPunct && token.text == ">") --angle_depth_;
+  } else if (after_template_ && token.kind == HeadToken::kPunct &&
+             token.text == "<") {
+    after_template_ = false;
+    angle_depth_ = 1;
+  } else if (in_operator_name_) {
+    // `operator()` takes its first, empty group as its name.
+    if (token.kind == HeadToken::kParens &&
+        !(operator_name_tokens_ == 0 && token.empty)) {
+      in_operator_name_ = false;
+      prev_kind_ = HeadToken::kWord;
+      prev_text_ = "operator";
+      AddParens(token);
+    } else {
+      ++operator_name_tokens_;
+    }
+  } else {
+    after_template_ = false;
+    if (phase_ == Phase::kAfterParams) {
+      if (params_names_only_ && !tokens_after_params_) knr_candidate_ = true;
+      tokens_after_params_ = true;
+    }
+    switch (token.kind) {
+      case HeadToken::kWord:
+        AddWord(token.text);
+        break;
+      case HeadToken::kPunct:
+        AddPunct(token.text);
+        break;
+      case HeadToken::kLiteral:
+        if (phase_ == Phase::kAfterParams) phase_ = Phase::kPrefix;
+        break;
+      case HeadToken::kParens:
+        AddParens(token);
+        break;
+      case HeadToken::kBrackets:
+        break;
+      case HeadToken::kBraces:
+        if (phase_ == Phase::kAfterParams && saw_try_) {
+          phase_ = Phase::kTryHandlers;
+        }
+        break;
+    }
+  }
+  if (skip_token_) {
+    skip_token_ = false;
+    return;
+  }
+  prev_kind_ = token.kind;
+  prev_text_ = token.text;
+}
+
+void DeclarationHead::AddWord(std::string_view word) {
+  const bool opens_head =
+      phase_ == Phase::kPrefix || phase_ == Phase::kAfterParams;
+  if (word == "namespace") saw_namespace_ = true;
+  if (word == "template" && opens_head) {
+    after_template_ = true;
+    phase_ = Phase::kPrefix;
+    return;
+  }
+  if (word == "operator" && opens_head) {
+    in_operator_name_ = true;
+    operator_name_tokens_ = 0;
+    phase_ = Phase::kPrefix;
+    return;
+  }
+  if (OneOf(word, {"class", "struct", "union", "enum"}) && opens_head) {
+    const bool enum_class =
+        prev_kind_ == HeadToken::kWord && prev_text_ == "enum";
+    class_key_ = word == "enum" || enum_class ? ClassKey::kEnum
+                                              : ClassKey::kClass;
+    words_after_class_key_ = 0;
+    phase_ = Phase::kPrefix;
+    return;
+  }
+  if (class_key_ != ClassKey::kNone) ++words_after_class_key_;
+  if (phase_ != Phase::kAfterParams) return;
+  if (word == "try") {
+    saw_try_ = true;
+  } else if (word == "requires") {
+    phase_ = Phase::kRequires;
+  } else if (!QualifiesFunction(word) && !IsMacroLike(word)) {
+    // A type or a name: a new declaration began after a macro call.
+    phase_ = Phase::kPrefix;
+  }
+}
+
+void DeclarationHead::AddPunct(std::string_view punct) {
+  if (punct == "=") {
+    phase_ = Phase::kInitialiser;
+    knr_candidate_ = false;
+    return;
+  }
+  if (phase_ == Phase::kPrefix) {
+    if (punct == ":" && prev_kind_ == HeadToken::kWord &&
+        IsAccessLabel(prev_text_)) {
+      ResetDeclaration();
+      skip_token_ = true;
+    }
+  } else if (phase_ == Phase::kAfterParams) {
+    if (punct == ":") {
+      phase_ = Phase::kCtorInit;
+    } else if (punct == "->") {
+      phase_ = Phase::kTrailing;
+    } else if (punct != "&" && punct != "&&") {
+      phase_ = Phase::kPrefix;
+    }
+  }
+}
+
+void DeclarationHead::AddParens(const HeadToken& group) {
+  if (phase_ != Phase::kPrefix && phase_ != Phase::kAfterParams) return;
+  bool params = false;
+  if (prev_kind_ == HeadToken::kWord) {
+    // `class EXPORT(x) Name`: the word right after a class key names the
+    // class (or is a macro); it is never a function.
+    const bool class_name = class_key_ != ClassKey::kNone &&
+                            words_after_class_key_ == 1 &&
+                            prev_text_ != "operator";
+    params = !TakesNoParameters(prev_text_) && !class_name;
+  } else if (prev_kind_ == HeadToken::kParens) {
+    params = true;  // `(*name)(args)`, `NAME(x)(args)`
+  } else if (prev_kind_ == HeadToken::kPunct && prev_text_ == ">") {
+    params = true;  // `f<int>(args)`
+  }
+  if (!params) return;
+  phase_ = Phase::kAfterParams;
+  params_names_only_ = group.names_only;
+  tokens_after_params_ = false;
+  saw_try_ = false;
+}
+
+BraceOpens DeclarationHead::OpenBrace() {
+  if (empty_) {
+    if (!knr_pending_) return BraceOpens::kOther;
+    start_line_ = knr_line_;
+    return BraceOpens::kFunctionBody;
+  }
+  if (linkage_ || saw_namespace_) return BraceOpens::kNamespace;
+  if (angle_depth_ > 0 || in_operator_name_) {
+    // A template parameter list or operator name that never ended: the
+    // braces are no body, and what follows is read afresh.
+    angle_depth_ = 0;
+    in_operator_name_ = false;
+    return BraceOpens::kOther;
+  }
+  switch (phase_) {
+    case Phase::kInitialiser:
+    case Phase::kTryHandlers:
+      return BraceOpens::kOther;
+    case Phase::kAfterParams:
+      return saw_try_ ? BraceOpens::kOther : BraceOpens::kFunctionBody;
+    case Phase::kTrailing:
+    case Phase::kRequires:
+      return BraceOpens::kFunctionBody;
+    case Phase::kCtorInit: {
+      // `: a_(x) {` and `: b_{2} {` end in a complete initialiser; in
+      // `: b_{` the brace initialises a member.
+      const bool complete = prev_kind_ == HeadToken::kParens ||
+                            prev_kind_ == HeadToken::kBraces ||
+                            (prev_kind_ == HeadToken::kPunct &&
+                             prev_text_ == "...");
+      return complete ? BraceOpens::kFunctionBody : BraceOpens::kOther;
+    }
+    case Phase::kPrefix:
+      return class_key_ == ClassKey::kClass ? BraceOpens::kClassBody
+                                            : BraceOpens::kOther;
+  }
+  return BraceOpens::kOther;
+}
+
+}  // namespace qvb

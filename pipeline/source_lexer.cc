@@ -1,0 +1,307 @@
+#include "pipeline/source_lexer.h"
+
+#include <array>
+#include <string>
+
+namespace qvb {
+namespace {
+
+constexpr size_t kNone = std::string_view::npos;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+bool IsWordByte(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+         (u >= '0' && u <= '9') || u == '_' || u == '$' || u >= 0x80;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes of a preprocessing number (`0x1F`, `1.5e3`, `10'000`), less
+// the apostrophe and the sign after an exponent.
+bool IsNumberByte(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         c == '_' || c == '.';
+}
+
+// The bytes a run of code may stop at; each is looked at more closely.
+constexpr std::array<bool, 256> MakeStops() {
+  std::array<bool, 256> stops{};
+  for (unsigned char c : std::string_view("\"'/#{}\r\n\\")) stops[c] = true;
+  return stops;
+}
+constexpr std::array<bool, 256> kStops = MakeStops();
+
+// The prefixes of string literals, longest first; those with an R make a
+// raw string and never stand before an apostrophe.
+constexpr std::string_view kPrefixes[] = {"u8R", "LR", "uR", "UR", "R",
+                                          "u8",  "L",  "u",  "U"};
+
+bool PrefixFits(std::string_view prefix, char quote) {
+  return quote == '"' || prefix.back() != 'R';
+}
+
+}  // namespace
+
+int CountLineEnds(std::string_view text) {
+  int count = 0;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\n' || (c == '\r' && (i + 1 == n || text[i + 1] != '\n'))) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+SourceLexer::SourceLexer(std::string_view text, size_t position,
+                         bool line_has_code)
+    : text_(text), pos_(position), line_has_code_(line_has_code) {}
+
+Token SourceLexer::Emit(TokenKind kind, size_t end) {
+  Token token{kind, pos_, end};
+  pos_ = end;
+  return token;
+}
+
+namespace {
+
+size_t LineEndLength(std::string_view text, size_t at) {
+  if (at >= text.size()) return 0;
+  if (text[at] == '\n') return 1;
+  if (text[at] != '\r') return 0;
+  return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+}
+
+// The end of a `//` comment that starts at `at`: the first line end that no
+// backslash escapes, or the end of the text.
+size_t LineCommentEnd(std::string_view text, size_t at) {
+  size_t e = at + 2;
+  while (e < text.size()) {
+    const char c = text[e];
+    if (c != '\n' && c != '\r') {
+      ++e;
+    } else if (text[e - 1] == '\\') {
+      e += LineEndLength(text, e);
+    } else {
+      return e;
+    }
+  }
+  return text.size();
+}
+
+size_t BlockCommentEnd(std::string_view text, size_t at) {
+  const size_t close = text.find("*/", at + 2);
+  return close == kNone ? text.size() : close + 2;
+}
+
+// The end of the literal whose opening quote stands at `quote`: after its
+// closing quote, before a line end no backslash escapes, or at the end.
+size_t LiteralEnd(std::string_view text, size_t quote) {
+  const char q = text[quote];
+  size_t p = quote + 1;
+  while (p < text.size()) {
+    const char c = text[p];
+    if (c == q) return p + 1;
+    if (c == '\\') {
+      p += 1 + std::max<size_t>(1, LineEndLength(text, p + 1));
+      continue;
+    }
+    if (c == '\n' || c == '\r') return p;
+    ++p;
+  }
+  return text.size();
+}
+
+// The end of the raw string whose opening quote stands at `quote`, or kNone
+// when what follows the quote is no raw string delimiter.
+size_t RawStringEnd(std::string_view text, size_t quote) {
+  constexpr size_t kMaxDelimiter = 16;
+  size_t p = quote + 1;
+  while (p < text.size() && p - quote - 1 <= kMaxDelimiter) {
+    const char c = text[p];
+    if (c == '(') {
+      std::string closer = ")";
+      closer.append(text.substr(quote + 1, p - quote - 1));
+      closer.push_back('"');
+      const size_t at = text.find(closer, p + 1);
+      return at == kNone ? text.size() : at + closer.size();
+    }
+    if (c == ')' || c == '\\' || c == '"' || IsBlank(c) || c == '\n' ||
+        c == '\r') {
+      return kNone;
+    }
+    ++p;
+  }
+  return kNone;
+}
+
+}  // namespace
+
+Token SourceLexer::Literal(size_t begin, size_t quote) {
+  TokenKind kind = text_[quote] == '"' ? TokenKind::kString : TokenKind::kChar;
+  size_t end = kNone;
+  if (quote > begin && text_[quote - 1] == 'R') {
+    end = RawStringEnd(text_, quote);
+    if (end != kNone) kind = TokenKind::kRawString;
+  }
+  if (end == kNone) end = LiteralEnd(text_, quote);
+  line_ += CountLineEnds(text_.substr(begin, end - begin));
+  line_has_code_ = true;
+  return Emit(kind, end);
+}
+
+// An apostrophe right after the digits of a number separates them; any
+// other apostrophe opens a character literal.
+bool SourceLexer::IsDigitSeparator(size_t quote) const {
+  size_t s = quote;
+  while (s > 0 && IsNumberByte(text_[s - 1])) --s;
+  if (s > 0 && text_[s - 1] == '\'' && s - 1 == last_separator_) return true;
+  if (s == quote) return false;
+  return IsDigit(text_[s]) ||
+         (text_[s] == '.' && s + 1 < quote && IsDigit(text_[s + 1]));
+}
+
+bool SourceLexer::DirectiveMayStart(size_t hash) const {
+  if (line_has_code_) return false;
+  for (size_t i = pos_; i < hash; ++i) {
+    if (!IsBlank(text_[i])) return false;
+  }
+  return true;
+}
+
+Token SourceLexer::CodeRun() {
+  const size_t n = text_.size();
+  size_t p = pos_;
+  while (p < n) {
+    const char c = text_[p];
+    if (!kStops[static_cast<unsigned char>(c)]) {
+      ++p;
+      continue;
+    }
+    if (c == '/') {
+      if (p + 1 < n && (text_[p + 1] == '/' || text_[p + 1] == '*')) break;
+    } else if (c == '\\') {
+      if (LineEndLength(text_, p + 1) > 0) break;
+    } else if (c == '#') {
+      if (DirectiveMayStart(p)) break;
+    } else if (c == '\'') {
+      if (!IsDigitSeparator(p)) break;
+      last_separator_ = p;
+    } else {
+      break;
+    }
+    ++p;
+  }
+  size_t end = p;
+  if (p < n && (text_[p] == '"' || text_[p] == '\'')) {
+    // A prefix right before the quote belongs to the literal.
+    for (std::string_view prefix : kPrefixes) {
+      if (p - pos_ < prefix.size() || !PrefixFits(prefix, text_[p])) continue;
+      const size_t at = p - prefix.size();
+      if (text_.substr(at, prefix.size()) != prefix) continue;
+      if (at > 0 && IsWordByte(text_[at - 1])) continue;
+      end = at;
+      break;
+    }
+  }
+  if (!line_has_code_) {
+    for (size_t i = pos_; i < end; ++i) {
+      if (!IsBlank(text_[i])) {
+        line_has_code_ = true;
+        break;
+      }
+    }
+  }
+  return Emit(TokenKind::kCode, end);
+}
+
+Token SourceLexer::Next() {
+  const size_t n = text_.size();
+  const size_t p = pos_;
+  if (p >= n) return Token{TokenKind::kEnd, n, n};
+  const char c = text_[p];
+  switch (c) {
+    case '\n':
+    case '\r':
+      ++line_;
+      line_has_code_ = false;
+      return Emit(TokenKind::kLineEnd, p + LineEndLength(text_, p));
+    case '{':
+      line_has_code_ = true;
+      return Emit(TokenKind::kOpenBrace, p + 1);
+    case '}':
+      line_has_code_ = true;
+      return Emit(TokenKind::kCloseBrace, p + 1);
+    case '"':
+      return Literal(p, p);
+    case '\'':
+      if (!IsDigitSeparator(p)) return Literal(p, p);
+      break;
+    case '/':
+      if (p + 1 < n && text_[p + 1] == '/') {
+        const size_t end = LineCommentEnd(text_, p);
+        line_ += CountLineEnds(text_.substr(p, end - p));
+        return Emit(TokenKind::kLineComment, end);
+      }
+      if (p + 1 < n && text_[p + 1] == '*') {
+        const size_t end = BlockCommentEnd(text_, p);
+        line_ += CountLineEnds(text_.substr(p, end - p));
+        return Emit(TokenKind::kBlockComment, end);
+      }
+      break;
+    case '\\':
+      if (size_t len = LineEndLength(text_, p + 1)) {
+        ++line_;
+        return Emit(TokenKind::kSplice, p + 1 + len);
+      }
+      break;
+    case '#':
+      if (DirectiveMayStart(p)) {
+        size_t e = p + 1;
+        while (e < n) {
+          const char d = text_[e];
+          if (d == '\n' || d == '\r') break;
+          if (d == '\\' && LineEndLength(text_, e + 1) > 0) {
+            e += 1 + LineEndLength(text_, e + 1);
+          } else if (d == '/' && e + 1 < n && text_[e + 1] == '*') {
+            e = BlockCommentEnd(text_, e);
+          } else if (d == '/' && e + 1 < n && text_[e + 1] == '/') {
+            e = LineCommentEnd(text_, e);
+            break;
+          } else if (d == '"' || d == '\'') {
+            e = LiteralEnd(text_, e);
+          } else {
+            ++e;
+          }
+        }
+        line_ += CountLineEnds(text_.substr(p, e - p));
+        line_has_code_ = true;
+        return Emit(TokenKind::kDirective, e);
+      }
+      break;
+    case 'L':
+    case 'u':
+    case 'U':
+    case 'R':
+      if (p > 0 && IsWordByte(text_[p - 1])) break;
+      for (std::string_view prefix : kPrefixes) {
+        const size_t q = p + prefix.size();
+        if (q < n && text_.substr(p, prefix.size()) == prefix &&
+            (text_[q] == '"' || text_[q] == '\'') &&
+            PrefixFits(prefix, text_[q])) {
+          return Literal(p, q);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return CodeRun();
+}
+
+}  // namespace qvb
