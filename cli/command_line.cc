@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/convert_command.h"
@@ -17,13 +18,17 @@
 namespace qvb {
 namespace {
 
-// Functions done and bytes read, on one line that rewrites itself, at most
-// a few times a second so that the terminal never slows the run.
-class TerminalProgress : public RunObserver {
+// What `vons convert` tells on standard error: a line for every function
+// body that never closes, whatever stderr is, and, when stderr is a
+// terminal, the functions done and bytes read on one line that rewrites
+// itself, at most a few times a second so that the terminal never slows
+// the run.
+class ConvertReport : public RunObserver {
  public:
-  explicit TerminalProgress(std::ostream& err) : err_(err) {}
+  ConvertReport(std::ostream& err, std::string file, bool progress)
+      : err_(err), file_(std::move(file)), progress_(progress) {}
   // The last count is shown too, however soon it came.
-  ~TerminalProgress() override {
+  ~ConvertReport() override {
     if (!shown_) return;
     Show();
     err_ << "\n" << std::flush;
@@ -31,11 +36,19 @@ class TerminalProgress : public RunObserver {
   void OnFunctionDone(int functions_done, uint64_t bytes_read) override {
     functions_done_ = functions_done;
     bytes_read_ = bytes_read;
+    if (!progress_) return;
     auto now = std::chrono::steady_clock::now();
     if (shown_ && now - last_ < std::chrono::milliseconds(200)) return;
     last_ = now;
     shown_ = true;
     Show();
+  }
+  void OnBodyNotClosed(int header_line) override {
+    if (shown_) err_ << "\r\033[K";  // the progress line goes first
+    err_ << "vons: " << file_ << ":" << header_line
+         << ": function body not closed\n";
+    if (shown_) Show();
+    err_ << std::flush;
   }
 
  private:
@@ -45,6 +58,8 @@ class TerminalProgress : public RunObserver {
   }
 
   std::ostream& err_;
+  std::string file_;
+  bool progress_;
   bool shown_ = false;
   int functions_done_ = 0;
   uint64_t bytes_read_ = 0;
@@ -97,9 +112,10 @@ int RunVons(int argc, const char* const* argv, Console console) {
        [&](Console& c) {
          if (convert.gb) convert.options.mode = TextMode::GbMode;
          if (convert.utf8) convert.options.mode = TextMode::Utf8Mode;
-         std::unique_ptr<TerminalProgress> progress;
-         if (c.err_is_terminal) progress = std::make_unique<TerminalProgress>(c.err);
-         RunConvertCommand(convert.options, c.in, c.out, progress.get());
+         const std::string& input = convert.options.input;
+         ConvertReport report(c.err, input == "-" ? "<stdin>" : input,
+                              c.err_is_terminal);
+         RunConvertCommand(convert.options, c.in, c.out, &report);
          return kExitDone;
        }},
       {"serve", "Run the conversion service until SIGINT or SIGTERM",

@@ -109,6 +109,29 @@ TEST_F(VonsTest, StandardInputTakesTheSameRoad) {
   EXPECT_EQ(from_stdin.out, from_file.out);
 }
 
+TEST_F(VonsTest, UnclosedBodiesAreReportedAndKeepTheirText) {
+  const std::string source =
+      "int f(void) { return 1; }\n"
+      "\n"
+      "int\n"
+      "g(void)\n"
+      "{\n"
+      "  if (x) {\n"
+      "  return 2;\n";
+  const std::string path = temp_.Write("open.c", source);
+  ProcessResult r = Vons({"convert", path});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "vons: " + path + ":3: function body not closed\n");
+  EXPECT_NE(r.out.find("g(void)\r\n\r\nFunction Syntax Error\r\n"
+                       "{\r\n  if (x) {\r\n  return 2;\r\n"),
+            std::string::npos)
+      << r.out;
+
+  ProcessResult piped = Vons({"convert", "-"}, {}, source);
+  EXPECT_EQ(piped.exit_code, 0);
+  EXPECT_EQ(piped.err, "vons: <stdin>:3: function body not closed\n");
+}
+
 TEST_F(VonsTest, SourceEncodingsInEachMode) {
   struct Case {
     std::string file;
