@@ -94,8 +94,7 @@ int RunVons(int argc, const char* const* argv, Console console) {
   ServeArgs serve;
 
   const std::vector<Subcommand> table = {
-      {"convert",
-       "Turn every function body of a C or C++ file into a diagram",
+      {"convert", "Turn every function body of a C or C++ file into a diagram",
        [&](CLI::App& app) {
          app.add_option("FILE", convert.options.input,
                         "source file, or - for standard input")

@@ -158,7 +158,7 @@ CollectedBody CollectFunctionBody(SourceLexer& source) {
     bool counted;
   };
   std::vector<Branch> branches;
-  int idle = 0;  // open conditionals in a branch that does not count
+  int idle = 0;             // open conditionals in a branch that does not count
   bool outer_idle = false;  // past an #else of a conditional around the body
 
   for (;;) {

@@ -12,24 +12,43 @@ bool OneOf(std::string_view word, std::initializer_list<std::string_view> set) {
 
 // Words whose parenthesis group is an argument, never a parameter list.
 bool TakesNoParameters(std::string_view word) {
-  return OneOf(word,
-               {"alignas", "_Alignas", "__attribute__", "__attribute",
-                "__declspec", "decltype", "__decltype", "noexcept", "throw",
-                "sizeof", "alignof", "_Alignof", "__alignof__", "typeof",
-                "__typeof__", "__typeof", "asm", "__asm", "__asm__",
-                "requires", "catch", "explicit", "static_assert",
-                "_Static_assert", "__pragma", "_Pragma", "if", "while", "for",
-                "switch", "return", "_Generic", "__has_include", "defined"});
+  return OneOf(word, {"alignas",     "_Alignas",      "__attribute__",
+                      "__attribute", "__declspec",    "decltype",
+                      "__decltype",  "noexcept",      "throw",
+                      "sizeof",      "alignof",       "_Alignof",
+                      "__alignof__", "typeof",        "__typeof__",
+                      "__typeof",    "asm",           "__asm",
+                      "__asm__",     "requires",      "catch",
+                      "explicit",    "static_assert", "_Static_assert",
+                      "__pragma",    "_Pragma",       "if",
+                      "while",       "for",           "switch",
+                      "return",      "_Generic",      "__has_include",
+                      "defined"});
 }
 
 // Words that may stand between a parameter list and the body.
 bool QualifiesFunction(std::string_view word) {
-  return OneOf(word,
-               {"const", "volatile", "noexcept", "throw", "override", "final",
-                "mutable", "restrict", "__restrict", "__restrict__", "sealed",
-                "abstract", "__attribute__", "__attribute", "__declspec",
-                "asm", "__asm", "__asm__", "transaction_safe",
-                "transaction_safe_dynamic", "try"});
+  return OneOf(word, {"const",
+                      "volatile",
+                      "noexcept",
+                      "throw",
+                      "override",
+                      "final",
+                      "mutable",
+                      "restrict",
+                      "__restrict",
+                      "__restrict__",
+                      "sealed",
+                      "abstract",
+                      "__attribute__",
+                      "__attribute",
+                      "__declspec",
+                      "asm",
+                      "__asm",
+                      "__asm__",
+                      "transaction_safe",
+                      "transaction_safe_dynamic",
+                      "try"});
 }
 
 // UPPER_CASE words and reserved `__words` are macros or compiler
@@ -78,10 +97,9 @@ void DeclarationHead::EndDeclaration() {
 
 void DeclarationHead::Add(const HeadToken& token) {
   if (phase_ == Phase::kTryHandlers) {
-    const bool handler = token.kind == HeadToken::kParens ||
-                         token.kind == HeadToken::kBraces ||
-                         (token.kind == HeadToken::kWord &&
-                          token.text == "catch");
+    const bool handler =
+        token.kind == HeadToken::kParens || token.kind == HeadToken::kBraces ||
+        (token.kind == HeadToken::kWord && token.text == "catch");
     if (!handler) Reset();
   }
   if (empty_) {
@@ -163,8 +181,8 @@ void DeclarationHead::AddWord(std::string_view word) {
   if (OneOf(word, {"class", "struct", "union", "enum"}) && opens_head) {
     const bool enum_class =
         prev_kind_ == HeadToken::kWord && prev_text_ == "enum";
-    class_key_ = word == "enum" || enum_class ? ClassKey::kEnum
-                                              : ClassKey::kClass;
+    class_key_ =
+        word == "enum" || enum_class ? ClassKey::kEnum : ClassKey::kClass;
     words_after_class_key_ = 0;
     phase_ = Phase::kPrefix;
     return;
@@ -252,10 +270,10 @@ BraceOpens DeclarationHead::OpenBrace() {
     case Phase::kCtorInit: {
       // `: a_(x) {` and `: b_{2} {` end in a complete initialiser; in
       // `: b_{` the brace initialises a member.
-      const bool complete = prev_kind_ == HeadToken::kParens ||
-                            prev_kind_ == HeadToken::kBraces ||
-                            (prev_kind_ == HeadToken::kPunct &&
-                             prev_text_ == "...");
+      const bool complete =
+          prev_kind_ == HeadToken::kParens ||
+          prev_kind_ == HeadToken::kBraces ||
+          (prev_kind_ == HeadToken::kPunct && prev_text_ == "...");
       return complete ? BraceOpens::kFunctionBody : BraceOpens::kOther;
     }
     case Phase::kPrefix:

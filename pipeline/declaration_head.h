@@ -53,13 +53,13 @@ class DeclarationHead {
 
  private:
   enum class Phase {
-    kPrefix,        // specifiers, names, template heads
-    kAfterParams,   // right after a parameter list and its qualifiers
-    kCtorInit,      // after the `:` of a constructor's initialiser list
-    kTrailing,      // after the `->` of a trailing return type
-    kRequires,      // after a trailing requires clause began
-    kInitialiser,   // after a `=`: nothing here opens a body
-    kTryHandlers,   // after a function-try-block: its catch clauses
+    kPrefix,       // specifiers, names, template heads
+    kAfterParams,  // right after a parameter list and its qualifiers
+    kCtorInit,     // after the `:` of a constructor's initialiser list
+    kTrailing,     // after the `->` of a trailing return type
+    kRequires,     // after a trailing requires clause began
+    kInitialiser,  // after a `=`: nothing here opens a body
+    kTryHandlers,  // after a function-try-block: its catch clauses
   };
   enum class ClassKey { kNone, kClass, kEnum };
 
@@ -86,7 +86,7 @@ class DeclarationHead {
   bool params_names_only_ = false;
   bool tokens_after_params_ = false;
   bool saw_try_ = false;
-  bool skip_token_ = false;      // the token just added ended a label
+  bool skip_token_ = false;  // the token just added ended a label
   // K&R: an identifier list followed by declarations up to `;`.
   bool knr_candidate_ = false;
   bool knr_pending_ = false;

@@ -29,8 +29,8 @@ class RunObserver {
  public:
   virtual ~RunObserver() = default;
   // A function body has been converted and its diagram written.
-  virtual void OnFunctionDone(int /*functions_done*/,
-                              uint64_t /*bytes_read*/) {}
+  virtual void OnFunctionDone(int /*functions_done*/, uint64_t /*bytes_read*/) {
+  }
   // The body of the function whose declaration starts on `header_line`
   // never closes; the diagram file holds the error line and the body's
   // text in place of a diagram.

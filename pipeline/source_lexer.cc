@@ -8,9 +8,7 @@ namespace {
 
 constexpr size_t kNone = std::string_view::npos;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 bool IsWordByte(char c) {
   const unsigned char u = static_cast<unsigned char>(c);

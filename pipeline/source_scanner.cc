@@ -6,9 +6,7 @@
 namespace qvb {
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -28,8 +26,8 @@ bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // The punctuators of more than one byte that a declaration head tells
 // apart; every other punctuator is taken byte by byte.
-constexpr std::string_view kLongPuncts[] = {"...", "::", "->", "==", "!=",
-                                            "<=",  ">=", "&&", "||"};
+constexpr std::string_view kLongPuncts[] = {
+    "...", "::", "->", "==", "!=", "<=", ">=", "&&", "||"};
 
 // The length of the token that starts `code` at `i` (not a blank).
 size_t TokenLength(std::string_view code, size_t i) {
@@ -52,8 +50,15 @@ size_t TokenLength(std::string_view code, size_t i) {
     return j - i;
   }
   switch (c) {
-    case '.': case ':': case '-': case '=': case '!': case '<': case '>':
-    case '&': case '|':
+    case '.':
+    case ':':
+    case '-':
+    case '=':
+    case '!':
+    case '<':
+    case '>':
+    case '&':
+    case '|':
       for (std::string_view punct : kLongPuncts) {
         if (code.substr(i, punct.size()) == punct) return punct.size();
       }
@@ -75,10 +80,10 @@ void SourceScanner::FeedCode(std::string_view run, int line) {
     }
     const size_t len = TokenLength(run, i);
     HeadToken token;
-    token.kind = IsWordByte(run[i]) || (len > 1 && run[i] == '.' &&
-                                        IsDigit(run[i + 1]))
-                     ? HeadToken::kWord
-                     : HeadToken::kPunct;
+    token.kind =
+        IsWordByte(run[i]) || (len > 1 && run[i] == '.' && IsDigit(run[i + 1]))
+            ? HeadToken::kWord
+            : HeadToken::kPunct;
     token.text = run.substr(i, len);
     token.line = line;
     Feed(token);
@@ -111,8 +116,8 @@ void SourceScanner::Feed(const HeadToken& token) {
       CloseGroup();
       ctx_.head.EndDeclaration();
       return;
-    } else if (g.depth == 1 && g.braces == 0 && token.kind == HeadToken::kWord &&
-               g.expect_name) {
+    } else if (g.depth == 1 && g.braces == 0 &&
+               token.kind == HeadToken::kWord && g.expect_name) {
       g.expect_name = false;
       g.empty = false;
       return;
@@ -285,7 +290,8 @@ ScanResult SourceScanner::ScanToFunction(SourceLexer& source, TextWriter& out) {
         if (!OpenBrace()) break;
         out.WriteLines(text.substr(written, line_start - written));
         size_t end = t.begin;
-        while (end > line_start && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+        while (end > line_start &&
+               (text[end - 1] == ' ' || text[end - 1] == '\t')) {
           --end;
         }
         if (end > line_start) {

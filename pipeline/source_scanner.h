@@ -46,8 +46,8 @@ class SourceScanner {
  private:
   // A parenthesis or bracket group open at scope level.
   struct Group {
-    int depth = 0;       // open ( and [
-    int braces = 0;      // open { inside the group
+    int depth = 0;   // open ( and [
+    int braces = 0;  // open { inside the group
     HeadToken::Kind kind = HeadToken::kParens;
     bool names_only = true;
     bool expect_name = true;

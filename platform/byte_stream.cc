@@ -42,7 +42,8 @@ class FileSource : public ByteSource {
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    return at < 0 || st.st_size <= at ? 0 : static_cast<size_t>(st.st_size - at);
+    return at < 0 || st.st_size <= at ? 0
+                                      : static_cast<size_t>(st.st_size - at);
   }
 
  private:

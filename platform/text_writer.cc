@@ -42,7 +42,8 @@ void TextWriter::WriteLines(std::string_view text) {
     const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
     const char* line_end = lf ? static_cast<const char*>(lf) : end;
     // A CR before the LF ends a line of its own, or pairs with the LF.
-    if (const void* cr = std::memchr(p, '\r', static_cast<size_t>(line_end - p))) {
+    if (const void* cr =
+            std::memchr(p, '\r', static_cast<size_t>(line_end - p))) {
       const char* at = static_cast<const char*>(cr);
       Write(std::string_view(p, static_cast<size_t>(at - p)));
       EndLine();

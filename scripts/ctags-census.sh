@@ -6,6 +6,8 @@
 #
 # Usage: scripts/ctags-census.sh [BUILD_DIR] [OUT_DIR]
 #   Prints one line per corpus: files, Ctags functions, found, share.
+#   CENSUS_C_DIRS and CENSUS_CXX_DIRS may name more folders of C and of
+#   C++ sources (separated by spaces), such as unpacked source packages.
 #   OUT_DIR (default /tmp/qvb-census) receives each corpus's missed
 #   functions (missed-NAME.txt) for a closer look.
 #
@@ -97,3 +99,15 @@ tr '\n' '\0' <"$out/c-and-cxx.txt" |
   xargs -0 grep -lE '^\s*(class|namespace|template)\b' >"$out/cxx.txt" || true
 grep -vxFf "$out/cxx.txt" "$out/c-and-cxx.txt" | run_corpus c C
 run_corpus c++-headers C++ <"$out/cxx.txt"
+
+if [ -n "${CENSUS_C_DIRS:-}" ]; then
+  # shellcheck disable=SC2086
+  find $CENSUS_C_DIRS -type f \( -name '*.c' -o -name '*.h' \) | sort |
+    run_corpus more-c C
+fi
+if [ -n "${CENSUS_CXX_DIRS:-}" ]; then
+  # shellcheck disable=SC2086
+  find $CENSUS_CXX_DIRS -type f \( -name '*.cc' -o -name '*.cpp' -o \
+    -name '*.cxx' -o -name '*.h' -o -name '*.hpp' \) | sort |
+    run_corpus more-c++ C++
+fi

@@ -57,8 +57,8 @@ TEST(BodyCollectorTest, Cases) {
   } cases[] = {
       {"only blanks and line ends", " \r\n\t \n}", "}"},
       {"nothing at all", "}", "}"},
-      {"no space kept before a close brace that follows directly",
-       "return n;}", "return n;}"},
+      {"no space kept before a close brace that follows directly", "return n;}",
+       "return n;}"},
       {"one space kept before the close brace", "return n;   }", "return n; }"},
       {"braces in strings do not count", "s = \"{\"; }", "s = \"{\"; }"},
       {"braces in character literals do not count",
@@ -81,8 +81,8 @@ TEST(BodyCollectorTest, Cases) {
       {"a stray quote costs the rest of its line", "puts(\"x);\n  y(); }",
        "puts(\"x); y(); }"},
       {"digit separators", "n = 1'000'000; }", "n = 1'000'000; }"},
-      {"raw string with braces and a line end",
-       "s = R\"(}\n  {)\"; }", "s = R\"(}   {)\"; }"},
+      {"raw string with braces and a line end", "s = R\"(}\n  {)\"; }",
+       "s = R\"(}   {)\"; }"},
       {"line comment keeps its line end", "x = 1;// c\ny = 2; }",
        "x = 1; y = 2; }"},
       {"block comment between names leaves a space", "a/*x*/b (/*y*/c) }",
@@ -92,8 +92,8 @@ TEST(BodyCollectorTest, Cases) {
        "#define A 1\nx; }"},
       {"directive ending in a line comment ends at its line end",
        "\n#endif // A\nx;\ny; }", "#endif \nx; y; }"},
-      {"directive with a comment over lines",
-       "\n#define A 1 /* a\nb */\nx; }", "#define A 1 \nx; }"},
+      {"directive with a comment over lines", "\n#define A 1 /* a\nb */\nx; }",
+       "#define A 1 \nx; }"},
       {"no directive on the brace's own line", "#define A\nx; }",
        "#define A x; }"},
       {"LF-only and CR LF give the same text", "a;\r\n#if B\r\nc;\r\n}",
@@ -140,7 +140,8 @@ TEST(BodyCollectorTest, OnlyTheTakenBranchCounts) {
       {"branches that open the same block differently",
        "\n#if A\nif (a) {\n#elif B\nif (b) {\n#else\nif (c) {\n#endif\nx;\n}\n}"
        "tail",
-       "\n#if A\nif (a) {\n#elif B\nif (b) {\n#else\nif (c) {\n#endif\nx;\n}\n}"},
+       "\n#if A\nif (a) {\n#elif B\nif (b) {\n#else\nif (c) "
+       "{\n#endif\nx;\n}\n}"},
       {"#if 0 does not count, its #else does",
        "\n#if 0\n{ {\n#else\n{\n#endif\n}\n}tail",
        "\n#if 0\n{ {\n#else\n{\n#endif\n}\n}"},
@@ -161,8 +162,9 @@ TEST(BodyCollectorTest, OnlyTheTakenBranchCounts) {
       Collect("\n#else\nint f(int a, int b) {\n#endif\n  return a;\n}\nx");
   EXPECT_TRUE(header_variants.body.closed);
   EXPECT_EQ(header_variants.rest, "\nx");
-  EXPECT_EQ(header_variants.body.conditionals.outer,
-            (std::vector<Conditional>{Conditional::kElse, Conditional::kEndif}));
+  EXPECT_EQ(
+      header_variants.body.conditionals.outer,
+      (std::vector<Conditional>{Conditional::kElse, Conditional::kEndif}));
 
   Collected left_open = Collect("\n#ifdef A\n  a();\n}\n#else\n");
   EXPECT_TRUE(left_open.body.closed);

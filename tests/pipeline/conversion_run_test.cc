@@ -88,8 +88,8 @@ TEST_F(ConversionRunTest, WorkedExampleInBothModes) {
   EXPECT_EQ(Run(kExampleSource, utf8, TextMode::Utf8Mode),
             std::string("\xEF\xBB\xBF") + kExampleOutput);
 
-  EXPECT_EQ(utf8.calls(),
-            (std::vector<std::u16string>{u"return TWICE(v); }", u"count++; }"}));
+  EXPECT_EQ(utf8.calls(), (std::vector<std::u16string>{u"return TWICE(v); }",
+                                                       u"count++; }"}));
   // One new client per body, the previous one gone before the next is made,
   // and the last one released when the run ends.
   EXPECT_EQ(utf8.clients_made(), 2);
@@ -125,15 +125,14 @@ TEST_F(ConversionRunTest, FaultFixtures) {
        "int f()\r\n<return 1; }>\r\n\r\n"},
       {"a namespace around a function",
        "namespace n {\nint f() { return 1; }\n}  // namespace n\n",
-       "namespace n {\r\nint f()\r\n<return 1; }>\r\n\r\n}  // namespace n\r\n"},
+       "namespace n {\r\nint f()\r\n<return 1; }>\r\n\r\n}  // namespace "
+       "n\r\n"},
       {"a constructor with an initialiser list",
        "X::X(int a) : a_(a), b_{2} {\n  go();\n}\n",
        "X::X(int a) : a_(a), b_{2}\r\n<go(); }>\r\n\r\n"},
-      {"a K&R definition",
-       "int f(a, b)\nint a;\nchar *b;\n{\n  return a;\n}\n",
+      {"a K&R definition", "int f(a, b)\nint a;\nchar *b;\n{\n  return a;\n}\n",
        "int f(a, b)\r\nint a;\r\nchar *b;\r\n<return a; }>\r\n\r\n"},
-      {"lone CR line ends",
-       "int f()\r{\r  x();\r}\rint g() { return 1; }",
+      {"lone CR line ends", "int f()\r{\r  x();\r}\rint g() { return 1; }",
        "int f()\r\n<x(); }>\r\n\r\nint g()\r\n<return 1; }>\r\n"},
   };
   for (const Case& c : cases) {
@@ -195,7 +194,8 @@ TEST_F(ConversionRunTest, DiagramRowsFollowTheHeaderLine) {
     return std::u16string{0xDA, 0xC4, 0xBF, 0xC0, 0xC4, 0xD9};
   });
   EXPECT_EQ(Run("int f(void) {\n  x;\n}\n", service, TextMode::Utf8Mode),
-            "\xEF\xBB\xBF" "int f(void)\r\n"
+            "\xEF\xBB\xBF"
+            "int f(void)\r\n"
             "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\r\n"
             "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x98\r\n"
             "\r\n");

@@ -33,7 +33,8 @@ std::string Significant(std::string_view text, bool line_has_code) {
   std::string out;
   SourceLexer lexer(text, 0, line_has_code);
   for (Token t = lexer.Next(); t.kind != TokenKind::kEnd; t = lexer.Next()) {
-    if (t.kind == TokenKind::kLineComment || t.kind == TokenKind::kBlockComment) {
+    if (t.kind == TokenKind::kLineComment ||
+        t.kind == TokenKind::kBlockComment) {
       continue;
     }
     if (t.kind == TokenKind::kDirective) {
@@ -63,8 +64,8 @@ std::string SignificantOfOutput(const std::string& output) {
     const size_t open = output.find('\x01', at);
     const size_t error = output.find(kError, at);
     const size_t next = std::min(open, error);
-    out += Significant(std::string_view(output).substr(at, next - at),
-                       after_body);
+    out +=
+        Significant(std::string_view(output).substr(at, next - at), after_body);
     if (next == std::string::npos) break;
     if (next == error) {
       // The rest is the unclosed body's own text, from its `{`.
@@ -98,7 +99,9 @@ class SourceGenerator {
     return s;
   }
 
-  int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+  int Pick(int n) {
+    return static_cast<int>(rng_() % static_cast<uint32_t>(n));
+  }
   std::string Eol() { return Pick(10) == 0 ? "\n" : eol_; }
 
  private:
@@ -112,9 +115,9 @@ class SourceGenerator {
 
   std::string Literal() {
     const char* literals[] = {
-        "\"a{b\"", "\"x\\\\\"", "\"q\\\"}\"", "'{'", "'}'", "'\"'", "'\\''",
-        "\"/* no */\"", "R\"(}\n{)\"", "u8\"(\"", "1'000", "L'('",
-        "\"a  b\"", "'#'"};
+        "\"a{b\"", "\"x\\\\\"", "\"q\\\"}\"",   "'{'",         "'}'",
+        "'\"'",    "'\\''",     "\"/* no */\"", "R\"(}\n{)\"", "u8\"(\"",
+        "1'000",   "L'('",      "\"a  b\"",     "'#'"};
     return literals[Pick(14)];
   }
 
@@ -162,7 +165,8 @@ class SourceGenerator {
         "template <typename T = int> T max(T a, T b)",
         "bool operator<(const A& o) const",
         "auto g() -> std::vector<int>",
-        "int old(a, b)" "\nint a;\nchar *b;",
+        "int old(a, b)"
+        "\nint a;\nchar *b;",
         "[[nodiscard]] int h() &",
         "TEST(Suite, Case)",
     };
@@ -198,10 +202,28 @@ class SourceGenerator {
 
 // Breaks a source the way half-edited or unusual code does.
 std::string Mutate(std::string s, SourceGenerator& gen) {
-  const char* inserts[] = {"{", "}", "(", ")", "\"", "'", "/*", "*/", "//",
-                           "\n", "\r", "#if 0\n", "#else\n", "#endif\n",
-                           "\\\n", ";", "R\"(", ")\"", "namespace m {",
-                           "class K {", "= ", "#"};
+  const char* inserts[] = {"{",
+                           "}",
+                           "(",
+                           ")",
+                           "\"",
+                           "'",
+                           "/*",
+                           "*/",
+                           "//",
+                           "\n",
+                           "\r",
+                           "#if 0\n",
+                           "#else\n",
+                           "#endif\n",
+                           "\\\n",
+                           ";",
+                           "R\"(",
+                           ")\"",
+                           "namespace m {",
+                           "class K {",
+                           "= ",
+                           "#"};
   const int edits = 1 + gen.Pick(4);
   for (int i = 0; i < edits && !s.empty(); ++i) {
     const size_t at = static_cast<size_t>(gen.Pick(static_cast<int>(s.size())));

@@ -9,18 +9,30 @@ namespace {
 
 const char* KindName(TokenKind kind) {
   switch (kind) {
-    case TokenKind::kEnd: return "end";
-    case TokenKind::kCode: return "code";
-    case TokenKind::kOpenBrace: return "open";
-    case TokenKind::kCloseBrace: return "close";
-    case TokenKind::kLineEnd: return "eol";
-    case TokenKind::kSplice: return "splice";
-    case TokenKind::kString: return "str";
-    case TokenKind::kChar: return "chr";
-    case TokenKind::kRawString: return "raw";
-    case TokenKind::kLineComment: return "line";
-    case TokenKind::kBlockComment: return "block";
-    case TokenKind::kDirective: return "dir";
+    case TokenKind::kEnd:
+      return "end";
+    case TokenKind::kCode:
+      return "code";
+    case TokenKind::kOpenBrace:
+      return "open";
+    case TokenKind::kCloseBrace:
+      return "close";
+    case TokenKind::kLineEnd:
+      return "eol";
+    case TokenKind::kSplice:
+      return "splice";
+    case TokenKind::kString:
+      return "str";
+    case TokenKind::kChar:
+      return "chr";
+    case TokenKind::kRawString:
+      return "raw";
+    case TokenKind::kLineComment:
+      return "line";
+    case TokenKind::kBlockComment:
+      return "block";
+    case TokenKind::kDirective:
+      return "dir";
   }
   return "?";
 }
@@ -38,8 +50,7 @@ std::string Tokens(const std::string& text) {
     if (!out.empty()) out += ' ';
     out += KindName(t.kind);
     if (t.kind != TokenKind::kLineEnd && t.kind != TokenKind::kSplice &&
-        t.kind != TokenKind::kOpenBrace &&
-        t.kind != TokenKind::kCloseBrace &&
+        t.kind != TokenKind::kOpenBrace && t.kind != TokenKind::kCloseBrace &&
         bytes.find_first_not_of(" \t") != std::string::npos) {
       out += '[' + bytes + ']';
     }
@@ -78,8 +89,8 @@ TEST(SourceLexerTest, Literals) {
        "code[n = 1'000'000 + 0x7FFF'FFFF + .5'5; c = ] chr['x'] code[;]"},
       {"raw string over lines", "R\"d(a\"}\n)\"b)d\" x",
        "raw[R\"d(a\"}\n)\"b)d\"] code[ x]"},
-      {"raw string without a delimiter's paren is a string",
-       "R\"a b(\" x", "str[R\"a b(\"] code[ x]"},
+      {"raw string without a delimiter's paren is a string", "R\"a b(\" x",
+       "str[R\"a b(\"] code[ x]"},
       {"raw string that never closes runs to the end", "u8R\"(x\n}\n",
        "raw[u8R\"(x\n}\n]"},
   };
@@ -97,18 +108,21 @@ TEST(SourceLexerTest, CommentsDirectivesAndLineEnds) {
       {"escaped line end continues a line comment", "// c \\\n{ x\ny",
        "line[// c \\\n{ x] eol code[y]"},
       {"block comment", "a/*x\n}*/b", "code[a] block[/*x\n}*/] code[b]"},
-      {"the opener's star never closes", "/*/ b */c", "block[/*/ b */] code[c]"},
+      {"the opener's star never closes", "/*/ b */c",
+       "block[/*/ b */] code[c]"},
       {"shortest block comment", "/**/c", "block[/**/] code[c]"},
       {"open block comment runs to the end", "/* {", "block[/* {]"},
       {"slash alone is code", "a / b", "code[a / b]"},
-      {"directive at the start of a line", "#if A\nx", "dir[#if A] eol code[x]"},
+      {"directive at the start of a line", "#if A\nx",
+       "dir[#if A] eol code[x]"},
       {"directive after blanks and a comment", "  /* c */ #define X {\n",
        "code block[/* c */] code dir[#define X {] eol"},
       {"# after code is code", "a # b\n", "code[a # b] eol"},
       {"directive continues after a backslash", "#define A \\\n  {\nb",
        "dir[#define A \\\n  {] eol code[b]"},
       {"directive goes on through a comment over lines",
-       "#define A 1 /* it's\n { */\nb", "dir[#define A 1 /* it's\n { */] eol code[b]"},
+       "#define A 1 /* it's\n { */\nb",
+       "dir[#define A 1 /* it's\n { */] eol code[b]"},
       {"directive ends with its line comment", "#endif // x {\nb",
        "dir[#endif // x {] eol code[b]"},
       {"stray apostrophe in a directive", "#error don't\n{",

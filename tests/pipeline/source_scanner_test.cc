@@ -71,10 +71,10 @@ TEST(SourceScannerTest, CopiesTextAndStopsAfterTheBrace) {
        "int\r\nf(int a,\r\n  int b)\r\n", true, "}"},
       {"a comment before the brace ends its line before the diagram",
        "int f(void) /* x */ {}", "int f(void) /* x */\r\n", true, "}"},
-      {"prototype is no body", "int f(int);\n{a}", "int f(int);\r\n{a}",
+      {"prototype is no body", "int f(int);\n{a}", "int f(int);\r\n{a}", false,
+       ""},
+      {"initialiser is no body", "int a[] = {1, 2};\n", "int a[] = {1, 2};\r\n",
        false, ""},
-      {"initialiser is no body", "int a[] = {1, 2};\n",
-       "int a[] = {1, 2};\r\n", false, ""},
       {"K&R parameter declarations", "int f(a) int a; { }\n",
        "int f(a) int a;\r\n", true, " }\n"},
       {"a second parenthesis pair sets the header again", "f(a) (b) {x}",
@@ -91,8 +91,8 @@ TEST(SourceScannerTest, CopiesTextAndStopsAfterTheBrace) {
        "/* a\r\nb\rXc */x\n", "/* a\r\nb\r\nXc */x\r\n", false, ""},
       {"block comment hides brackets", "/* f() { */ g() {}",
        "/* f() { */ g()\r\n", true, "}"},
-      {"slash right after the opener keeps the comment open",
-       "/*/ f() { */x\n", "/*/ f() { */x\r\n", false, ""},
+      {"slash right after the opener keeps the comment open", "/*/ f() { */x\n",
+       "/*/ f() { */x\r\n", false, ""},
       {"block comment cut off by the end", "/* open f() {", "/* open f() {",
        false, ""},
       {"directive copied with its blanks", "  #define F() {\nx\n",
@@ -105,10 +105,10 @@ TEST(SourceScannerTest, CopiesTextAndStopsAfterTheBrace) {
        "#define A \\ \r\nf()\r\n", true, "}"},
       {"directive on the last line", "#endif", "#endif", false, ""},
       {"header survives comments and directives",
-       "int f(void)\n// c\n#if 1\n{}", "int f(void)\r\n// c\r\n#if 1\r\n",
-       true, "}"},
-      {"0x1A-free text after a stray apostrophe",
-       "#error don't\nint f() {}", "#error don't\r\nint f()\r\n", true, "}"},
+       "int f(void)\n// c\n#if 1\n{}", "int f(void)\r\n// c\r\n#if 1\r\n", true,
+       "}"},
+      {"0x1A-free text after a stray apostrophe", "#error don't\nint f() {}",
+       "#error don't\r\nint f()\r\n", true, "}"},
   };
   for (const Case& c : cases) {
     ScanOnceResult r = ScanOnce(c.source);
@@ -138,8 +138,7 @@ TEST(SourceScannerTest, FindsBodiesInsideScopes) {
        "namespace a { namespace b::c { inline namespace v1 {\n"
        "void f() { x(); }\n} } }\nvoid g() { y(); }",
        {"x(); }", "y(); }"}},
-      {"anonymous namespace", "namespace {\nvoid f() { x(); }\n}",
-       {"x(); }"}},
+      {"anonymous namespace", "namespace {\nvoid f() { x(); }\n}", {"x(); }"}},
       {"a macro between the name and the brace",
        "namespace std _GLIBCXX_VISIBILITY(default) {\nvoid f() { x(); }\n}",
        {"x(); }"}},
@@ -179,9 +178,11 @@ TEST(SourceScannerTest, FindsBodiesAfterEveryKindOfHeader) {
     std::string source;
     List bodies;
   } cases[] = {
-      {"out-of-class member", "int A::f() const {\n  return x_;\n}",
+      {"out-of-class member",
+       "int A::f() const {\n  return x_;\n}",
        {"return x_; }"}},
-      {"template", "template <typename T> T max(T a, T b) { return b; }",
+      {"template",
+       "template <typename T> T max(T a, T b) { return b; }",
        {"return b; }"}},
       {"template defaults hold `=` and `>`",
        "template <typename T = std::vector<int>, int N = (3 > 2)>\n"
@@ -197,8 +198,8 @@ TEST(SourceScannerTest, FindsBodiesAfterEveryKindOfHeader) {
        "bool operator==(const A&) const { return true; }\n"
        "explicit operator bool() const { return ok_; }\n"
        "void* operator new[](size_t n) { return p; }",
-       {"return a.v < b.v; }", "return x; }", "return true; }",
-        "return ok_; }", "return p; }"}},
+       {"return a.v < b.v; }", "return x; }", "return true; }", "return ok_; }",
+        "return p; }"}},
       {"trailing return types, qualifiers, attributes, requires",
        "auto f(int x) -> int { return x; }\n"
        "auto g() -> std::vector<int> { return {}; }\n"
@@ -207,7 +208,8 @@ TEST(SourceScannerTest, FindsBodiesAfterEveryKindOfHeader) {
        "template <class T> void m(T) requires C<T> { }\n"
        "void n() __attribute__((cold)) Q_DECL_NOTHROW { }",
        {"return x; }", "return {}; }", "return 1; }", "}", "}", "}"}},
-      {"K&R definitions", "int f(a, b)\nint a;\nchar *b;\n{\n  return a;\n}\n"
+      {"K&R definitions",
+       "int f(a, b)\nint a;\nchar *b;\n{\n  return a;\n}\n"
        "main(argc, argv) int argc; char **argv; { return 0; }",
        {"return a; }", "return 0; }"}},
       {"functions returning structures and function pointers",

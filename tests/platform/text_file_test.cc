@@ -25,8 +25,12 @@ TEST(TextReaderTest, InputEndsAtPhysicalEndOrFirst1A) {
   } cases[] = {
       {"", ""},
       {"abc", "abc"},
-      {"ab\x1A" "cd", "ab"},
-      {"\x1A" "abc", ""},
+      {"ab\x1A"
+       "cd",
+       "ab"},
+      {"\x1A"
+       "abc",
+       ""},
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const Case& c : cases) {
@@ -77,8 +81,8 @@ TEST(TextFileTest, FailuresNameThePathAndTheReason) {
     CreateTextFile(in_missing_dir);
     FAIL() << "no error";
   } catch (const IoError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "cannot create " + in_missing_dir + ": No such file or directory");
+    EXPECT_EQ(std::string(e.what()), "cannot create " + in_missing_dir +
+                                         ": No such file or directory");
   }
 }
 
