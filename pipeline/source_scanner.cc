@@ -72,6 +72,7 @@ size_t TokenLength(std::string_view code, size_t i) {
 }  // namespace
 
 void SourceScanner::FeedCode(std::string_view run, int line) {
+  if (ctx_.skip_depth > 0) return;  // only braces count in such a group
   size_t i = 0;
   while (i < run.size()) {
     if (IsBlank(run[i])) {
@@ -204,12 +205,16 @@ void SourceScanner::Directive(std::string_view text) {
     case Conditional::kNone:
       return;
     case Conditional::kIf: {
+      if (frames_.size() == kMaxFrames) {
+        ++untracked_;  // read on as if the directives were not there
+        return;
+      }
       const bool taken = !directive.never_taken;
       frames_.push_back(Frame{ctx_, std::nullopt, taken, taken});
       return;
     }
     case Conditional::kElse: {
-      if (frames_.empty()) return;
+      if (untracked_ > 0 || frames_.empty()) return;
       Frame& f = frames_.back();
       if (f.in_taken) f.taken_end = ctx_;
       ctx_ = f.at_if;
@@ -218,6 +223,10 @@ void SourceScanner::Directive(std::string_view text) {
       return;
     }
     case Conditional::kEndif: {
+      if (untracked_ > 0) {
+        --untracked_;
+        return;
+      }
       if (frames_.empty()) return;
       Frame& f = frames_.back();
       if (f.in_taken) f.taken_end = ctx_;
@@ -230,6 +239,10 @@ void SourceScanner::Directive(std::string_view text) {
 
 void SourceScanner::ResumeAfterBody(const ConditionalsInBody& conditionals) {
   for (Conditional met : conditionals.outer) {
+    if (untracked_ > 0) {
+      if (met == Conditional::kEndif) --untracked_;
+      continue;
+    }
     if (frames_.empty()) break;
     Frame& f = frames_.back();
     if (met == Conditional::kElse) {
@@ -243,7 +256,11 @@ void SourceScanner::ResumeAfterBody(const ConditionalsInBody& conditionals) {
     }
   }
   for (int i = 0; i < conditionals.left_open; ++i) {
-    frames_.push_back(Frame{ctx_, std::nullopt, true, true});
+    if (frames_.size() == kMaxFrames) {
+      ++untracked_;
+    } else {
+      frames_.push_back(Frame{ctx_, std::nullopt, true, true});
+    }
   }
 }
 

@@ -83,8 +83,13 @@ class SourceScanner {
   void CloseBrace(int line);
   void Directive(std::string_view text);
 
+  // Each open conditional holds copies of the context; real code nests a
+  // handful, and deeper ones are read as if their directives were absent.
+  static constexpr size_t kMaxFrames = 64;
+
   Context ctx_;
   std::vector<Frame> frames_;
+  int untracked_ = 0;  // conditionals open beyond kMaxFrames
 };
 
 }  // namespace qvb

@@ -292,6 +292,15 @@ TEST(SourceScannerTest, ConditionalsBranchLikeACompiler) {
   for (const Case& c : cases) EXPECT_EQ(Bodies(c.source), c.bodies) << c.name;
 }
 
+TEST(SourceScannerTest, DeepConditionalsAreReadAsIfAbsentBeyondALimit) {
+  std::string source;
+  for (int i = 0; i < 200; ++i) source += "#if A\nnamespace n {\n";
+  source += "int f() { return 1; }\n";
+  for (int i = 0; i < 200; ++i) source += "}\n#else\nint x;\n#endif\n";
+  source += "int g() { return 2; }\n";
+  EXPECT_EQ(Bodies(source), (List{"return 1; }", "return 2; }"}));
+}
+
 TEST(SourceScannerTest, HeaderLineIsWhereTheDeclarationStarts) {
   std::string out;
   TextWriter writer(MemorySink(&out));
