@@ -1,13 +1,14 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <chrono>
+#include <cerrno>
 #include <functional>
+#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/convert_command.h"
+#include "cli/convert_report.h"
 #include "platform/errors.h"
 #include "server/serve_command.h"
 
@@ -18,56 +19,9 @@
 namespace qvb {
 namespace {
 
-// What `vons convert` tells on standard error: a line for every function
-// body that never closes, whatever stderr is, and, when stderr is a
-// terminal, the functions done and bytes read on one line that rewrites
-// itself, at most a few times a second so that the terminal never slows
-// the run.
-class ConvertReport : public RunObserver {
- public:
-  ConvertReport(std::ostream& err, std::string file, bool progress)
-      : err_(err), file_(std::move(file)), progress_(progress) {}
-  // The last count is shown too, however soon it came.
-  ~ConvertReport() override {
-    if (!shown_) return;
-    Show();
-    err_ << "\n" << std::flush;
-  }
-  void OnFunctionDone(int functions_done, uint64_t bytes_read) override {
-    functions_done_ = functions_done;
-    bytes_read_ = bytes_read;
-    if (!progress_) return;
-    auto now = std::chrono::steady_clock::now();
-    if (shown_ && now - last_ < std::chrono::milliseconds(200)) return;
-    last_ = now;
-    shown_ = true;
-    Show();
-  }
-  void OnBodyNotClosed(int header_line) override {
-    if (shown_) err_ << "\r\033[K";  // the progress line goes first
-    err_ << "vons: " << file_ << ":" << header_line
-         << ": function body not closed\n";
-    if (shown_) Show();
-    err_ << std::flush;
-  }
-
- private:
-  void Show() {
-    err_ << "\r" << functions_done_ << " functions done, " << bytes_read_
-         << " bytes read" << std::flush;
-  }
-
-  std::ostream& err_;
-  std::string file_;
-  bool progress_;
-  bool shown_ = false;
-  int functions_done_ = 0;
-  uint64_t bytes_read_ = 0;
-  std::chrono::steady_clock::time_point last_;
-};
-
 struct ConvertArgs {
   ConvertOptions options;
+  CLI::Option* output_option = nullptr;
   bool gb = false;
   bool utf8 = false;
 };
@@ -99,9 +53,10 @@ int RunVons(int argc, const char* const* argv, Console console) {
          app.add_option("FILE", convert.options.input,
                         "source file, or - for standard input")
              ->required();
-         app.add_option("-o,--output", convert.options.output,
-                        "write the diagram file here (with the byte-order "
-                        "mark of UTF-8 mode) instead of standard output");
+         convert.output_option = app.add_option(
+             "-o,--output", convert.options.output,
+             "write the diagram file here (with the byte-order mark of "
+             "UTF-8 mode); - for standard output, the default");
          auto* gb = app.add_flag("--gb", convert.gb,
                                  "GB2312 box glyphs; UTF-8 sources are "
                                  "re-encoded to code page 936 first");
@@ -109,6 +64,10 @@ int RunVons(int argc, const char* const* argv, Console console) {
          gb->excludes(utf8);
        },
        [&](Console& c) {
+         if (convert.output_option->count() > 0 &&
+             convert.options.output.empty()) {
+           throw UsageError("-o needs a file name, or - for standard output");
+         }
          if (convert.gb) convert.options.mode = TextMode::GbMode;
          if (convert.utf8) convert.options.mode = TextMode::Utf8Mode;
          const std::string& input = convert.options.input;
@@ -145,15 +104,47 @@ int RunVons(int argc, const char* const* argv, Console console) {
     parsed_commands.push_back(command);
   }
 
+  // Help and version go to standard output like everything else, checked.
+  auto print = [&](const std::string& text) {
+    try {
+      console.out.Write(text.data(), text.size());
+      return kExitDone;
+    } catch (const IoError& e) {
+      if (e.error_number() != EPIPE)
+        console.err << "vons: " << e.what() << "\n";
+      return kExitFailed;
+    }
+  };
+  auto command_named = [&](std::string_view name) -> CLI::App* {
+    for (CLI::App* command : parsed_commands) {
+      if (command->get_name() == name) return command;
+    }
+    return nullptr;
+  };
+  // `vons help [COMMAND]`, and a word that names no command, are read
+  // before the parser, which would only say that a command is required.
+  if (argc >= 2 && argv[1][0] != '-') {
+    const std::string word = argv[1];
+    const std::string asked = word == "help" && argc >= 3 ? argv[2] : word;
+    CLI::App* command = command_named(asked);
+    if (command == nullptr && !(word == "help" && argc == 2)) {
+      console.err << "vons: unknown command '" << asked << "'\n"
+                  << "Run 'vons --help' for usage.\n";
+      return kExitUsage;
+    }
+    if (word == "help") {
+      return print(command ? command->help("vons") : app.help());
+    }
+  }
+
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e, console.out, console.err);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e, console.out, console.err);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e, console.out, console.err);
   } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {  // --help, --help-all, --version
+      std::ostringstream text;
+      app.exit(e, text, console.err);
+      return print(text.str());
+    }
     console.err << "vons: " << e.what() << "\n"
                 << "Run 'vons --help' for usage.\n";
     return kExitUsage;
@@ -167,6 +158,12 @@ int RunVons(int argc, const char* const* argv, Console console) {
       console.err << "vons: " << e.what() << "\n";
       return kExitUsage;
     } catch (const SilentStop&) {
+      return kExitFailed;
+    } catch (const IoError& e) {
+      // The reader of standard output went away (`vons convert x.c |
+      // head`): nobody is left to tell.
+      if (e.error_number() != EPIPE)
+        console.err << "vons: " << e.what() << "\n";
       return kExitFailed;
     } catch (const std::exception& e) {
       console.err << "vons: " << e.what() << "\n";

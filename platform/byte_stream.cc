@@ -55,7 +55,7 @@ class FileSink : public ByteSink {
  public:
   FileSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~FileSink() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && fd_ != STDOUT_FILENO) ::close(fd_);
   }
 
   void Write(const char* buf, size_t n) override {
@@ -75,6 +75,7 @@ class FileSink : public ByteSink {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
+    if (fd == STDOUT_FILENO) return;  // the process's, not ours to close
     if (::close(fd) != 0) throw IoError("cannot close", path_, errno);
   }
 
@@ -146,6 +147,10 @@ std::unique_ptr<ByteSink> CreateFileSink(const std::string& path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw IoError("cannot create", path, errno);
   return std::make_unique<FileSink>(fd, path);
+}
+
+std::unique_ptr<ByteSink> StandardOutputSink() {
+  return std::make_unique<FileSink>(STDOUT_FILENO, "standard output");
 }
 
 std::unique_ptr<ByteSource> MemorySource(std::string bytes, std::string name) {

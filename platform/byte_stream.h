@@ -43,6 +43,11 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& path);
 // Throws IoError ("cannot create PATH: reason").
 std::unique_ptr<ByteSink> CreateFileSink(const std::string& path);
 
+// Standard output, unbuffered and named "standard output" in errors; Close
+// leaves the descriptor open. A failed write throws IoError with its errno
+// (EPIPE when the reader went away).
+std::unique_ptr<ByteSink> StandardOutputSink();
+
 // A source over a copy of `bytes`.
 std::unique_ptr<ByteSource> MemorySource(std::string bytes,
                                          std::string name = "<memory>");

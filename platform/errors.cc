@@ -4,11 +4,13 @@
 
 namespace qvb {
 
-Exception::Exception(const std::string& message) : std::runtime_error(message) {}
+Exception::Exception(const std::string& message)
+    : std::runtime_error(message) {}
 
 IoError::IoError(std::string_view op, std::string_view path, int error_number)
     : Exception(std::string(op) + " " + std::string(path) + ": " +
-                std::strerror(error_number)) {}
+                std::strerror(error_number)),
+      error_number_(error_number) {}
 
 IoError::IoError(const std::string& message) : Exception(message) {}
 

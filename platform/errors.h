@@ -23,10 +23,17 @@ class IoError : public Exception {
   // `op` is a verb phrase such as "cannot create"; `error_number` an errno.
   IoError(std::string_view op, std::string_view path, int error_number);
   explicit IoError(const std::string& message);
+
+  // The errno of the failure, or 0 when it did not come from one.
+  int error_number() const { return error_number_; }
+
+ private:
+  int error_number_ = 0;
 };
 
-// A stop that shows nothing: the user cancelled a credentials prompt.
-// Front ends show no message for it.
+// A stop that shows nothing: the user cancelled a credentials prompt, or
+// the reader of standard output went away. Front ends show no message for
+// it.
 class SilentStop : public Exception {
  public:
   SilentStop();

@@ -2,6 +2,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,16 +142,28 @@ TEST_F(VonsTest, SourceEncodingsInEachMode) {
     std::string body;    // how the body's Chinese text comes out
     std::string corner;  // how a box corner comes out
   } cases[] = {
-      {"chinese_utf8.c", {"--utf8"}, {}, kChineseUtf8, kBodyTextUtf8,
+      {"chinese_utf8.c",
+       {"--utf8"},
+       {},
+       kChineseUtf8,
+       kBodyTextUtf8,
        kUtf8Corner},
       {"chinese_utf8.c", {"--gb"}, {}, kChineseGbk, kBodyTextGbk, kGbCorner},
       {"chinese_gbk.c", {"--utf8"}, {}, kChineseGbk, kBodyTextGbk, kUtf8Corner},
       {"chinese_gbk.c", {"--gb"}, {}, kChineseGbk, kBodyTextGbk, kGbCorner},
       // Without a flag the system language decides.
-      {"chinese_utf8.c", {}, {{"LANG", "zh_CN.UTF-8"}}, kChineseGbk,
-       kBodyTextGbk, kGbCorner},
-      {"chinese_utf8.c", {}, {{"LANG", "zh_TW.UTF-8"}}, kChineseUtf8,
-       kBodyTextUtf8, kUtf8Corner},
+      {"chinese_utf8.c",
+       {},
+       {{"LANG", "zh_CN.UTF-8"}},
+       kChineseGbk,
+       kBodyTextGbk,
+       kGbCorner},
+      {"chinese_utf8.c",
+       {},
+       {{"LANG", "zh_TW.UTF-8"}},
+       kChineseUtf8,
+       kBodyTextUtf8,
+       kUtf8Corner},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"convert", kData + c.file};
@@ -187,17 +200,104 @@ TEST_F(VonsTest, UnusableInputsFailNamingThePathAndWriteNothing) {
   }
 }
 
-TEST_F(VonsTest, UnreachableServerFailsNamingTheHostAndKeepsThePartialOutput) {
+TEST_F(VonsTest, UnreachableServerFailsNamingTheHostAndKeepsTheOldOutput) {
   const std::string host = "127.0.0.1:" + std::to_string(ClosedPort());
-  ProcessResult r = Vons({"convert", kData + "chinese_utf8.c", "--utf8", "-o",
-                          dir_ + "out.txt"},
-                         {{"VONS_SERVICE", host}});
+  temp_.Write("out.txt", "the old diagrams");
+  ProcessResult r = Vons(
+      {"convert", kData + "chinese_utf8.c", "--utf8", "-o", dir_ + "out.txt"},
+      {{"VONS_SERVICE", host}});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err.rfind("vons: ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find(host), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  EXPECT_EQ(ReadFile(dir_ + "out.txt"),
-            kMark + "/* " + kChineseUtf8 + " */\r\nint f(void)\r\n");
+  EXPECT_EQ(ReadFile(dir_ + "out.txt"), "the old diagrams");
+  // Without -o the part converted before the failure is shown.
+  ProcessResult shown = Vons({"convert", kData + "chinese_utf8.c", "--utf8"},
+                             {{"VONS_SERVICE", host}});
+  EXPECT_EQ(shown.exit_code, 1);
+  EXPECT_EQ(shown.out, "/* " + kChineseUtf8 + " */\r\nint f(void)\r\n");
+}
+
+TEST_F(VonsTest, NeverDestroysTheUsersFiles) {
+  const std::string source = ReadFile(kExamples + "/queue.c");
+  const std::string input = temp_.Write("ip.c", source);
+  ::link(input.c_str(), (dir_ + "hard.c").c_str());
+  ::symlink(input.c_str(), (dir_ + "soft.c").c_str());
+  for (const std::string& same :
+       {input, dir_ + "hard.c", dir_ + "soft.c", dir_ + "./ip.c"}) {
+    ProcessResult r = Vons({"convert", input, "-o", same});
+    EXPECT_EQ(r.exit_code, 2) << same;
+    EXPECT_EQ(r.err, "vons: the output " + same +
+                         " is the input file; choose another name\n");
+    EXPECT_EQ(ReadFile(input), source);
+  }
+
+  // A new output replaces the old one whole and keeps its permissions; a
+  // symbolic link stays a link to the new content; no file is left over.
+  const std::string old = temp_.Write("old.txt", "old");
+  ::chmod(old.c_str(), 0640);
+  ::symlink(old.c_str(), (dir_ + "link.txt").c_str());
+  ProcessResult r = Vons({"convert", input, "-o", dir_ + "link.txt"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ + "link.txt"));
+  EXPECT_EQ(ReadFile(old).rfind(kMark + "/* queue.c", 0), 0u);
+  EXPECT_EQ(fs::status(old).permissions(), fs::perms::owner_read |
+                                               fs::perms::owner_write |
+                                               fs::perms::group_read);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 5);  // ip.c hard.c soft.c old.txt link.txt
+}
+
+TEST_F(VonsTest, EveryWriteToStandardOutputIsChecked) {
+  const std::string input = kExamples + "/queue.c";
+  if (::access("/dev/full", W_OK) == 0) {
+    ProcessResult full = RunProcess(
+        {"/bin/sh", "-c", kVons + " convert '" + input + "' >/dev/full"},
+        {{"VONS_SERVICE", std::nullopt}, {"LANG", "C.UTF-8"}});
+    EXPECT_EQ(full.exit_code, 1);
+    EXPECT_EQ(full.err,
+              "vons: cannot write standard output: No space left on device\n");
+    ProcessResult help =
+        RunProcess({"/bin/sh", "-c", kVons + " --help >/dev/full"});
+    EXPECT_EQ(help.exit_code, 1);
+    EXPECT_EQ(help.err,
+              "vons: cannot write standard output: No space left on device\n");
+  }
+  // A reader that goes away ends the run without a word.
+  std::string big;
+  for (int i = 0; i < 3000; ++i)
+    big += "int f" + std::to_string(i) + "() { return 1; }\n";
+  const std::string path = temp_.Write("big.c", big);
+  ProcessResult closed = RunProcess(
+      {"/bin/sh", "-c",
+       "{ " + kVons + " convert '" + path + "' 2>'" + dir_ +
+           "err'; echo $? >'" + dir_ + "status'; } | head -c 1 >/dev/null"},
+      {{"VONS_SERVICE", std::nullopt}, {"LANG", "C.UTF-8"}});
+  EXPECT_EQ(ReadFile(dir_ + "err"), "");
+  EXPECT_EQ(ReadFile(dir_ + "status"), "1\n");
+}
+
+TEST_F(VonsTest, SourcesThatCanBeReadOnlyOnce) {
+  const std::string source = ReadFile(kExamples + "/queue.c");
+  ProcessResult from_file = Vons({"convert", kExamples + "/queue.c"});
+  const std::string fifo = dir_ + "fifo.c";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ProcessResult from_fifo =
+      RunProcess({"/bin/sh", "-c",
+                  "cat '" + kExamples + "/queue.c' >'" + fifo + "' & " + kVons +
+                      " convert '" + fifo + "'"},
+                 {{"VONS_SERVICE", std::nullopt}, {"LANG", "C.UTF-8"}});
+  EXPECT_EQ(from_fifo.exit_code, 0) << from_fifo.err;
+  EXPECT_EQ(from_fifo.out, from_file.out);
+
+  ProcessResult device = Vons({"convert", "/dev/zero"});
+  EXPECT_EQ(device.exit_code, 1);
+  EXPECT_EQ(device.err,
+            "vons: cannot convert /dev/zero: it is a device, not a file\n");
 }
 
 TEST_F(VonsTest, UsageErrorsExitWithTwo) {
@@ -218,6 +318,35 @@ TEST_F(VonsTest, UsageErrorsExitWithTwo) {
   ProcessResult bad_service =
       Vons({"convert", kData + "chinese_gbk.c"}, {{"VONS_SERVICE", "host:x"}});
   EXPECT_EQ(bad_service.exit_code, 2) << bad_service.err;
+}
+
+TEST_F(VonsTest, CommandsAndOutputsAreNamedPlainly) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"frobnicate"},
+       "vons: unknown command 'frobnicate'\nRun 'vons --help' for usage.\n"},
+      {{"help", "frobnicate"},
+       "vons: unknown command 'frobnicate'\nRun 'vons --help' for usage.\n"},
+      {{"convert", "x.c", "-o", ""},
+       "vons: -o needs a file name, or - for standard output\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = Vons(c.args);
+    EXPECT_EQ(r.exit_code, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.err, c.err);
+  }
+  ProcessResult help = Vons({"help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("convert"), std::string::npos);
+  ProcessResult convert_help = Vons({"help", "convert"});
+  EXPECT_EQ(convert_help.exit_code, 0);
+  EXPECT_NE(convert_help.out.find("--utf8"), std::string::npos);
+
+  ProcessResult dash = Vons({"convert", kExamples + "/queue.c", "-o", "-"});
+  EXPECT_EQ(dash.exit_code, 0);
+  EXPECT_EQ(dash.out, Vons({"convert", kExamples + "/queue.c"}).out);
 }
 
 TEST_F(VonsTest, HelpAndVersion) {
@@ -252,14 +381,14 @@ TEST_F(VonsTest, ServeAnswersCurlAndStopsOnSigterm) {
       "xmlns:NS1=\"urn:QuorvimbleIntf-IQuorvimble\">"
       "<s_in xsi:type=\"xsd:string\">x = 1; }</s_in>"
       "</NS1:CtoVoNS></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-  ProcessResult curl = RunProcess(
-      {"/usr/bin/curl", "-sS", "-w", "\n%{http_code}", "-H",
-       "Content-Type: text/xml", "-H",
-       "SOAPAction: \"urn:QuorvimbleIntf-IQuorvimble#CtoVoNS\"",
-       "--data-binary", "@-",
-       "http://127.0.0.1:" + port +
-           "/Qvb11Mi/pwsQvb10VelMi.dll/soap/IQuorvimble"},
-      {}, envelope);
+  ProcessResult curl =
+      RunProcess({"/usr/bin/curl", "-sS", "-w", "\n%{http_code}", "-H",
+                  "Content-Type: text/xml", "-H",
+                  "SOAPAction: \"urn:QuorvimbleIntf-IQuorvimble#CtoVoNS\"",
+                  "--data-binary", "@-",
+                  "http://127.0.0.1:" + port +
+                      "/Qvb11Mi/pwsQvb10VelMi.dll/soap/IQuorvimble"},
+                 {}, envelope);
   ASSERT_EQ(curl.exit_code, 0) << curl.err;
   EXPECT_NE(curl.out.find("CtoVoNSResponse"), std::string::npos) << curl.out;
   EXPECT_NE(curl.out.find("x = 1;"), std::string::npos) << curl.out;
@@ -268,7 +397,8 @@ TEST_F(VonsTest, ServeAnswersCurlAndStopsOnSigterm) {
   std::optional<std::string> log = serve.ReadErrLine(5000);
   ASSERT_TRUE(log);
   EXPECT_NE(log->find("POST"), std::string::npos) << *log;
-  EXPECT_EQ(log->find("x = 1;"), std::string::npos) << "the body is never logged";
+  EXPECT_EQ(log->find("x = 1;"), std::string::npos)
+      << "the body is never logged";
 
   serve.Signal(SIGTERM);
   EXPECT_EQ(serve.Wait(10000), std::optional<int>(0));

@@ -1,0 +1,45 @@
+// What `vons convert` tells on standard error while it runs.
+#ifndef QVB_CLI_CONVERT_REPORT_H_
+#define QVB_CLI_CONVERT_REPORT_H_
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "cli/convert_command.h"
+
+namespace qvb {
+
+// A line for every function body that never closes, whatever `err` is;
+// and, with `progress` (stderr is a terminal), the functions done and
+// bytes read on one line that rewrites itself, at most a few times a
+// second so that the terminal never slows the run. `file` names the input
+// in messages.
+class ConvertReport : public ConvertObserver {
+ public:
+  ConvertReport(std::ostream& err, std::string file, bool progress);
+  // Shows the last count, however soon it came, and ends the line.
+  ~ConvertReport() override;
+
+  void OnFunctionDone(int functions_done, uint64_t bytes_read) override;
+  // The result goes to standard output, perhaps to the same terminal: the
+  // progress line is cleared and shown no more.
+  void OnOutputStarts() override;
+  void OnBodyNotClosed(int header_line) override;
+
+ private:
+  void Show();
+
+  std::ostream& err_;
+  std::string file_;
+  bool progress_;
+  bool shown_ = false;
+  int functions_done_ = 0;
+  uint64_t bytes_read_ = 0;
+  std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace qvb
+
+#endif  // QVB_CLI_CONVERT_REPORT_H_

@@ -1,0 +1,61 @@
+#include "cli/replacing_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include "platform/errors.h"
+
+namespace qvb {
+
+ReplacingFile::ReplacingFile(const std::string& target)
+    : shown_(target), resolved_(target) {
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char real[PATH_MAX];
+    if (::realpath(target.c_str(), real) != nullptr) resolved_ = real;
+  }
+  const size_t slash = resolved_.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "" : resolved_.substr(0, slash + 1);
+  const std::string name =
+      slash == std::string::npos ? resolved_ : resolved_.substr(slash + 1);
+  for (int attempt = 0;; ++attempt) {
+    temp_ = dir + "." + name + ".vons-" + std::to_string(::getpid()) + "-" +
+            std::to_string(attempt);
+    // 0666 under the umask: the permissions any new file of the user gets.
+    const int fd =
+        ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    if (errno != EEXIST || attempt == 100) {
+      const int error = errno;
+      temp_.clear();
+      throw IoError("cannot create", shown_, error);
+    }
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void ReplacingFile::Commit() {
+  struct stat st;
+  if (::stat(resolved_.c_str(), &st) == 0) {
+    ::chmod(temp_.c_str(), st.st_mode & 07777);
+  }
+  if (::rename(temp_.c_str(), resolved_.c_str()) != 0) {
+    throw IoError("cannot write", shown_, errno);
+  }
+  committed_ = true;
+}
+
+}  // namespace qvb

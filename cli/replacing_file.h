@@ -1,0 +1,39 @@
+// A file written beside the file it is to replace and put in its place
+// only once it is complete, so that a run that fails part way leaves the
+// old file as it was.
+#ifndef QVB_CLI_REPLACING_FILE_H_
+#define QVB_CLI_REPLACING_FILE_H_
+
+#include <string>
+
+namespace qvb {
+
+class ReplacingFile {
+ public:
+  // Creates an empty temporary file in the folder of `target` (of the file
+  // it links to, when `target` is a symbolic link, so that the link stays).
+  // Throws IoError "cannot create TARGET: reason".
+  explicit ReplacingFile(const std::string& target);
+  // Removes the temporary file unless Commit() ran.
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Where to write the new content.
+  const std::string& path() const { return temp_; }
+
+  // Gives the temporary file the permissions of the file it replaces (or
+  // those a newly created file gets) and renames it over the target.
+  // Throws IoError "cannot write TARGET: reason".
+  void Commit();
+
+ private:
+  std::string shown_;     // the target as the user named it
+  std::string resolved_;  // the file that is replaced
+  std::string temp_;
+  bool committed_ = false;
+};
+
+}  // namespace qvb
+
+#endif  // QVB_CLI_REPLACING_FILE_H_
