@@ -1,4 +1,4 @@
-// Qvb31E1: the desktop tool. Fixes the text mode from the system language,
+// Qvb31E1: the desktop tool. Fixes the text mode from the system locale,
 // starts the conversion service inside the process unless VONS_SERVICE
 // names one, and runs the main window until it closes.
 #include <QApplication>
@@ -13,7 +13,6 @@
 #include "app/unit1.h"
 #include "pipeline/run_state.h"
 #include "platform/has_internet.h"
-#include "platform/language_id.h"
 #include "platform/memory_tuning.h"
 #include "server/embedded_service.h"
 #include "service/service_address.h"
@@ -41,7 +40,7 @@ int main(int argc, char** argv) {
   }
 
   auto prompt = std::make_shared<qvb::DialogCredentialsPrompt>(nullptr);
-  seams.text_mode = qvb::TextModeForLanguage(qvb::SystemDefaultLangId());
+  seams.text_mode = qvb::SystemTextMode();
   // The address is looked up at each use, so a malformed VONS_SERVICE
   // reaches the user as the error box of the command that needed it.
   seams.probe_urls = [] {

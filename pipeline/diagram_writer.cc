@@ -1,11 +1,15 @@
 #include "pipeline/diagram_writer.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "pipeline/diagram_frame.h"
+#include "platform/display_width.h"
 
 namespace qvb {
 
-const std::array<unsigned char, 11> kBoxCodes = {
-    179, 180, 191, 192, 193, 194, 195, 196, 197, 217, 218};
+const std::array<unsigned char, 11> kBoxCodes = {179, 180, 191, 192, 193, 194,
+                                                 195, 196, 197, 217, 218};
 
 const std::array<std::string_view, 22> kBoxGlyphs = {
     // GB2312
@@ -28,7 +32,65 @@ size_t RowWidth(std::string_view text) {
 
 namespace {
 
-// `half` is 0 for the GB2312 glyphs, 1 for the UTF-8 ones.
+inline unsigned char ByteAt(std::string_view text, size_t at) {
+  return static_cast<unsigned char>(text[at]);
+}
+
+// The length of the well-formed UTF-8 character of two to four bytes that
+// starts at `at` and ends by `end`, with its code point; 0 when there is
+// none. Overlong forms, surrogates and code points past U+10FFFF are not
+// well formed.
+size_t Utf8Char(std::string_view text, size_t at, size_t end,
+                char32_t* code_point) {
+  const unsigned char lead = ByteAt(text, at);
+  size_t length;
+  char32_t value;
+  // The bounds of the second byte; those of the later ones are 80-BF.
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (end - at < length) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = ByteAt(text, at + k);
+    if (next < low || next > high) return 0;
+    low = 0x80;
+    high = 0xBF;
+    value = (value << 6) | (next & 0x3F);
+  }
+  *code_point = value;
+  return length;
+}
+
+// 2 when a GBK pair starts at `at` and ends by `end`, else 0.
+size_t GbkChar(std::string_view text, size_t at, size_t end) {
+  if (end - at < 2) return 0;
+  const unsigned char lead = ByteAt(text, at);
+  const unsigned char trail = ByteAt(text, at + 1);
+  const bool lead_ok = lead >= 0x81 && lead <= 0xFE;
+  const bool trail_ok =
+      (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE);
+  return lead_ok && trail_ok ? 2 : 0;
+}
+
+void Pad(TextWriter& out, size_t columns) {
+  for (; columns > 0; --columns) out.Put(' ');
+}
+
+// `half` is 0 for the GB2312 glyphs and GBK text, 1 for UTF-8.
 void WriteRows(RunState& state, int half) {
   TextWriter& out = *state.diagram_file;
   std::string_view text = state.diagram_text;
@@ -42,16 +104,35 @@ void WriteRows(RunState& state, int half) {
   for (size_t i = 0; i < state.box_codes.size(); ++i) {
     glyph[state.box_codes[i]] = state.box_glyphs[half * 11 + i];
   }
+  const bool utf8 = half == 1;
+  const std::vector<bool> frame = FrameBytes(text, width);
   for (size_t row = 0; row < text.size(); row += width) {
     const size_t end = std::min(text.size(), row + width);
-    for (size_t i = row; i < end; ++i) {
-      std::string_view g = glyph[static_cast<unsigned char>(text[i])];
+    // The columns that the cell's text written since the last glyph is
+    // short of its bytes.
+    size_t lost = 0;
+    for (size_t i = row; i < end;) {
+      char32_t code_point = 0;
+      const size_t length =
+          utf8 ? Utf8Char(text, i, end, &code_point) : GbkChar(text, i, end);
+      if (length > 0 && std::find(frame.begin() + i, frame.begin() + i + length,
+                                  true) == frame.begin() + i + length) {
+        out.Write(text.substr(i, length));
+        if (utf8) lost += length - DisplayWidth(code_point);
+        i += length;
+        continue;
+      }
+      std::string_view g = glyph[ByteAt(text, i)];
       if (g.empty()) {
         out.Put(text[i]);
       } else {
+        Pad(out, lost);
+        lost = 0;
         out.Write(g);
       }
+      ++i;
     }
+    Pad(out, lost);
     out.EndLine();
   }
 }

@@ -1,5 +1,6 @@
 // The diagram writer: cuts the service's answer into rows of equal width
-// and writes them with the box codes turned into GB2312 or UTF-8 glyphs.
+// and writes them with the frame's box codes turned into GB2312 or UTF-8
+// glyphs, the text among them intact and its rows' borders in line.
 #ifndef QVB_PIPELINE_DIAGRAM_WRITER_H_
 #define QVB_PIPELINE_DIAGRAM_WRITER_H_
 
@@ -22,9 +23,30 @@ void FillBoxTables(RunState& state);
 size_t RowWidth(std::string_view text);
 
 // Writes diagram_text to diagram_file as rows of RowWidth bytes, each
-// followed by CR LF, with box codes written as glyphs of the given half of
-// box_glyphs. A text without a 191, or whose first 191 is its last byte,
-// is written unchanged on one line. Throws IoError.
+// followed by CR LF. A text without a 191, or whose first 191 is its last
+// byte, is written unchanged on one line. Throws IoError, and Exception
+// when the system cannot tell the display width of UTF-8 text.
+//
+// Each row is read from left to right. A character of the output's
+// encoding that takes more than one byte (a well-formed UTF-8 sequence in
+// WriteDiagramUtf8; in WriteDiagramGb a GBK pair, a lead byte 81-FE and a
+// trail byte 40-7E or 80-FE) is text when it starts where the reading
+// stands, ends within the row and holds no byte of the frame (FrameBytes):
+// its bytes are written unchanged. Otherwise the byte where the reading
+// stands is written alone, a box code as its glyph from the member's half
+// of box_glyphs and any other byte unchanged. So a box code is drawn as a
+// glyph unless it belongs to such a text character, and a byte drawn as a
+// glyph never starts one. A diagram whose text is ASCII and whose box
+// codes all meet as a frame's do is written exactly as it always was.
+//
+// In UTF-8 a character of two to four bytes takes fewer columns than
+// bytes on screen (DisplayWidth: 2 for East Asian wide ones, 0 for
+// combining marks); every other byte, ill-formed ones included, counts one
+// column, as do the glyphs. So that the borders stay in line,
+// WriteDiagramUtf8 writes as many spaces as the text since the last glyph
+// of the row lost in columns right before the next glyph, which is that
+// cell's right border, or at the end of the row when no glyph follows.
+// GBK characters take as many columns as bytes and need no padding.
 void WriteDiagramGb(RunState& state);
 void WriteDiagramUtf8(RunState& state);
 

@@ -1,9 +1,16 @@
 #include "pipeline/run_state.h"
 
+#include "platform/language_id.h"
+
 namespace qvb {
 
-TextMode TextModeForLanguage(uint16_t language_id) {
-  return language_id == 2052 ? TextMode::GbMode : TextMode::Utf8Mode;
+TextMode TextModeForLocale(uint16_t language_id, bool gb_charset) {
+  return language_id == kLangChineseChina && gb_charset ? TextMode::GbMode
+                                                        : TextMode::Utf8Mode;
+}
+
+TextMode SystemTextMode() {
+  return TextModeForLocale(SystemDefaultLangId(), SystemCharsetIsGb());
 }
 
 std::string DiagramPath(const RunState& state) {

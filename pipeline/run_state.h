@@ -18,9 +18,15 @@ namespace qvb {
 // The run-wide character-set mode, fixed once at start-up.
 enum class TextMode { GbMode, Utf8Mode };
 
-// 2052 (Chinese, People's Republic of China) gives GbMode; every other
-// language identifier gives Utf8Mode.
-TextMode TextModeForLanguage(uint16_t language_id);
+// GbMode when the language is 2052 (Chinese, People's Republic of China)
+// and the locale's character set is of the GB family; Utf8Mode otherwise.
+// With zh_CN.UTF-8, today's usual Chinese locale, every terminal and
+// editor works in UTF-8, where GB bytes would be garbage.
+TextMode TextModeForLocale(uint16_t language_id, bool gb_charset);
+
+// TextModeForLocale of the system's language (SystemDefaultLangId) and
+// character set (SystemCharsetIsGb).
+TextMode SystemTextMode();
 
 inline constexpr char kDiagramFileName[] = "x.ns.txt";
 
