@@ -6,6 +6,7 @@
 
 #include "engine/layout.h"
 #include "engine/parser.h"
+#include "engine/text_wrap.h"
 #include "engine/tokenizer.h"
 #include "engine/traced_drawing.h"
 
@@ -69,16 +70,18 @@ std::u16string DrawDiagramTraced(std::u16string_view body_text,
     if (body_text.size() > 0xFFFFFF00u) return Fallback();
     if (body_text.size() > kMaxStructuredUnits) {
       StatementTree tree = WholeText(body_text);
-      Arrange(tree, body_text);
-      return Render(tree, body_text, trace);
+      TextWrapper text(body_text);
+      Arrange(tree, text);
+      return Render(tree, text, trace);
     }
     std::vector<Token> tokens = Tokenize(body_text);
+    TextWrapper text(body_text);
     for (int cap : kDepthCaps) {
       StatementTree tree = ParseBody(body_text, tokens, cap);
-      int64_t cells = Arrange(tree, body_text);
+      int64_t cells = Arrange(tree, text);
       if (cells <= MaxCells(body_text.size()) ||
           cap == kDepthCaps[std::size(kDepthCaps) - 1]) {
-        return Render(tree, body_text, trace);
+        return Render(tree, text, trace);
       }
     }
   } catch (const std::exception&) {  // out of memory, nothing else

@@ -38,14 +38,14 @@ int NoteRows(const Group& g) {
 
 class Arranger {
  public:
-  explicit Arranger(std::u16string_view body) : s_(body) {}
+  explicit Arranger(const TextWrapper& text) : text_(text) {}
 
   int TextPref(Span t) const { return std::min(Length(t), kWidthBudget); }
   int TextMin(Span t) const {
     int len = Length(t);
     if (len <= kMinText) return len;
-    return std::min(len,
-                    std::max(kMinText, std::min(LongestWord(s_, t), kMaxWord)));
+    return std::min(
+        len, std::max(kMinText, std::min(text_.LongestPiece(t), kMaxWord)));
   }
 
   void Measure(Node* n) {
@@ -113,7 +113,7 @@ class Arranger {
     n->width = w;
     switch (n->kind) {
       case NodeKind::kText:
-        n->height = CountLines(s_, n->text, w);
+        n->height = text_.CountLines(n->text, w);
         break;
       case NodeKind::kSequence:
         n->height = n->children.empty() ? 1 : -1;
@@ -126,32 +126,36 @@ class Arranger {
         Node* t = n->children[0];
         Node* e = n->children[1];
         int avail = w - 1;
-        n->split = Split(avail, t, e);
+        n->split =
+            t->pref_width + e->pref_width <= avail
+                ? t->pref_width + (avail - t->pref_width - e->pref_width) / 2
+                : Split(avail, t->pref_width, t->min_width, e->pref_width,
+                        e->min_width);
         Assign(t, n->split);
         Assign(e, avail - n->split);
-        n->height =
-            CountLines(s_, n->text, w - 4) + 1 + std::max(t->height, e->height);
+        n->height = text_.CountLines(n->text, w - 4) + 1 +
+                    std::max(t->height, e->height);
         break;
       }
       case NodeKind::kHeaded:
         Assign(n->children[0], w - kBar);
-        n->height = CountLines(s_, n->text, w) + 1 + n->children[0]->height;
+        n->height = text_.CountLines(n->text, w) + 1 + n->children[0]->height;
         break;
       case NodeKind::kDoWhile:
         Assign(n->children[0], w - kBar);
-        n->height = CountLines(s_, n->text, w) + 1 + n->children[0]->height +
-                    1 + CountLines(s_, n->tail, w);
+        n->height = text_.CountLines(n->text, w) + 1 + n->children[0]->height +
+                    1 + text_.CountLines(n->tail, w);
         break;
       case NodeKind::kMulti: {
         // Labels get their full width when the bodies still fit beside
-        // them, else at most half.
+        // them; else the wider side gives way first.
         int k = n->label_pref;
         if (k + 1 + n->body_pref > w) {
-          k = std::clamp(k, n->label_min, std::max(n->label_min, (w - 1) / 2));
+          k = Split(w - 1, n->label_pref, n->label_min, n->body_pref,
+                    n->body_min);
         }
-        k = std::max(n->label_min, std::min(k, w - 1 - n->body_min));
         n->split = k;
-        n->height = CountLines(s_, n->text, w);
+        n->height = text_.CountLines(n->text, w);
         for (Group& g : n->groups) {
           Assign(g.body, w - k - 1);
           n->height += 1 + GroupHeight(g, k);
@@ -163,34 +167,35 @@ class Arranger {
 
   int GroupHeight(const Group& g, int label_width) const {
     int lh = 0;
-    for (Span l : g.labels) lh += CountLines(s_, l, label_width);
+    for (Span l : g.labels) lh += text_.CountLines(l, label_width);
     return std::max({1, lh, g.body->height + NoteRows(g)});
   }
 
  private:
-  // Width of the then column out of `avail`: each side its preferred width
-  // and the rest shared evenly, or, when space is short, shares by
-  // preference that never go below either side's minimum.
-  static int Split(int avail, const Node* t, const Node* e) {
-    int sum = t->pref_width + e->pref_width;
+  // Width of the first of two columns side by side that share `avail`
+  // when their preferred widths do not both fit: the wider gives way
+  // first, down to the other's preference, then both alike, never below
+  // either one's minimum.
+  static int Split(int avail, int pref_a, int min_a, int pref_b, int min_b) {
     int a;
-    if (sum <= avail) {
-      a = t->pref_width + (avail - sum) / 2;
+    if (pref_a <= avail / 2) {
+      a = pref_a;
+    } else if (pref_b <= avail / 2) {
+      a = avail - pref_b;
     } else {
-      a = static_cast<int>(static_cast<int64_t>(avail) * t->pref_width / sum);
-      a = std::max(a, t->min_width);
-      a = std::min(a, avail - e->min_width);
+      a = (avail + 1) / 2;
     }
-    return a;
+    a = std::max(a, min_a);
+    return std::min(a, avail - min_b);
   }
 
-  std::u16string_view s_;
+  const TextWrapper& text_;
 };
 
 class Painter {
  public:
-  Painter(std::u16string_view body, Canvas* canvas, const Arranger* arranger)
-      : s_(body), canvas_(canvas), arranger_(arranger) {}
+  Painter(const TextWrapper& text, Canvas* canvas, const Arranger* arranger)
+      : text_(text), canvas_(canvas), arranger_(arranger) {}
 
   // Draws `n` between the lines at rows `top` and `bottom` and columns `l`
   // and `r`; those four lines belong to the caller.
@@ -216,7 +221,7 @@ class Painter {
         canvas_->PutLabel(top + 1, l + 1, kTrue);
         canvas_->PutLabel(top + 1, r - 1, kFalse);
         int rows = 0;
-        WrapText(s_, n->text, std::max(1, w - 4), &lines_);
+        text_.Wrap(n->text, std::max(1, w - 4), &lines_);
         for (Span line : lines_) {
           int col = l + 3 + (w - 4 - Length(line)) / 2;
           canvas_->PutSource(top + 1 + rows++, col, line.begin, line.end);
@@ -238,7 +243,7 @@ class Painter {
       }
       case NodeKind::kDoWhile: {
         int sep = top + Lines(n->text, top + 1, l + 1, w) + 1;
-        int body_bottom = bottom - CountLines(s_, n->tail, w) - 1;
+        int body_bottom = bottom - text_.CountLines(n->tail, w) - 1;
         canvas_->HLine(sep, l + kBar, r);
         canvas_->VLine(l + kBar, sep, body_bottom);
         canvas_->HLine(body_bottom, l + kBar, r);
@@ -274,14 +279,14 @@ class Painter {
   // it takes (at least one).
   int Lines(Span text, int row, int col, int width) {
     int rows = 0;
-    WrapText(s_, text, std::max(1, width), &lines_);
+    text_.Wrap(text, std::max(1, width), &lines_);
     for (Span line : lines_) {
       canvas_->PutSource(row + rows++, col, line.begin, line.end);
     }
     return std::max(1, rows);
   }
 
-  std::u16string_view s_;
+  const TextWrapper& text_;
   Canvas* canvas_;
   const Arranger* arranger_;
   std::vector<Span> lines_;  // reused by every text drawn
@@ -289,8 +294,8 @@ class Painter {
 
 }  // namespace
 
-int64_t Arrange(StatementTree& tree, std::u16string_view body) {
-  Arranger arranger(body);
+int64_t Arrange(StatementTree& tree, const TextWrapper& text) {
+  Arranger arranger(text);
   Node* root = tree.root();
   arranger.Measure(root);
   int w = std::min(root->pref_width, kWidthBudget - 2);
@@ -299,18 +304,18 @@ int64_t Arrange(StatementTree& tree, std::u16string_view body) {
   return static_cast<int64_t>(w + 2) * (root->height + 2);
 }
 
-std::u16string Render(const StatementTree& tree, std::u16string_view body,
+std::u16string Render(const StatementTree& tree, const TextWrapper& text,
                       std::vector<PlacedText>* trace) {
   const Node* root = tree.root();
   int width = root->width + 2;
   int height = root->height + 2;
-  Canvas canvas(width, height, body, trace);
+  Canvas canvas(width, height, text.body(), trace);
   canvas.HLine(0, 0, width - 1);
   canvas.HLine(height - 1, 0, width - 1);
   canvas.VLine(0, 0, height - 1);
   canvas.VLine(width - 1, 0, height - 1);
-  Arranger arranger(body);
-  Painter(body, &canvas, &arranger).Draw(root, 0, 0, width - 1, height - 1);
+  Arranger arranger(text);
+  Painter(text, &canvas, &arranger).Draw(root, 0, 0, width - 1, height - 1);
   return canvas.Finish();
 }
 

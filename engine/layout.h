@@ -10,20 +10,23 @@
 
 #include "engine/canvas.h"
 #include "engine/statement.h"
+#include "engine/text_wrap.h"
 
 namespace qvb {
 
-// Total width, frame included, that the layout aims at; a diagram only gets
-// wider when its nesting leaves no room for readable cells.
+// Total width, frame included, that the layout aims at. When the text
+// wants more, the widest columns give way first and their text wraps; a
+// diagram only gets wider when every column is already at its minimum.
 inline constexpr int kWidthBudget = 100;
 
-// Gives every node of `tree` its width and height. Returns the number of
-// cells (rows times columns) the diagram will have.
-int64_t Arrange(StatementTree& tree, std::u16string_view body);
+// Gives every node of `tree`, parsed from text.body(), its width and
+// height. Returns the number of cells (rows times columns) the diagram will
+// have.
+int64_t Arrange(StatementTree& tree, const TextWrapper& text);
 
 // Draws an arranged tree. Returns the rows one after another; `trace`, when
 // given, receives every piece of text placed.
-std::u16string Render(const StatementTree& tree, std::u16string_view body,
+std::u16string Render(const StatementTree& tree, const TextWrapper& text,
                       std::vector<PlacedText>* trace);
 
 }  // namespace qvb

@@ -42,25 +42,55 @@ class Parser : private TokenView {
     return n;
   }
 
-  // Directive lines and the tokens of inactive branches at pos_, as rows.
-  void EmitTrivia(Node* seq, uint32_t end) {
+  // The trivia at pos_: directive lines as rows, the branches of other
+  // streams with their structure when they have one, else as text rows.
+  void EmitTrivia(Node* seq, uint32_t end, int depth) {
     while (pos_ < end && Trivia(pos_)) {
-      if (t_[pos_].kind == TokenKind::kDirective) {
-        Node* n = tree_.Make(NodeKind::kText);
-        uint32_t e = t_[pos_].end;
-        while (e > t_[pos_].begin && IsBlank(s_[e - 1])) --e;
-        n->text = {t_[pos_].begin, e};
-        seq->children.push_back(n);
-        ++pos_;
+      uint16_t b = t_[pos_].branch;
+      if (b != stream_ && b != kTextBranch) {
+        ParseBranch(seq, end, depth);
+      } else if (t_[pos_].kind == TokenKind::kDirective) {
+        DirectiveRow(seq, pos_++);
       } else {
         uint32_t a = pos_;
-        while (pos_ < end && t_[pos_].inactive &&
+        while (pos_ < end && t_[pos_].branch == kTextBranch &&
                t_[pos_].kind != TokenKind::kDirective) {
           ++pos_;
         }
         SplitRows(seq, a, pos_);
       }
     }
+  }
+
+  // The directive at k as a row, without the blanks before its LF.
+  void DirectiveRow(Node* seq, uint32_t k) {
+    Node* n = tree_.Make(NodeKind::kText);
+    uint32_t e = t_[k].end;
+    while (e > t_[k].begin && IsBlank(s_[e - 1])) --e;
+    n->text = {t_[k].begin, e};
+    seq->children.push_back(n);
+  }
+
+  // The branch of another stream that starts at pos_, drawn where it
+  // stands. The directive just before it knows where it ends; a branch met
+  // anywhere else runs to the next token of the stream read.
+  void ParseBranch(Node* seq, uint32_t end, int depth) {
+    uint32_t stop = pos_;
+    if (pos_ > 0 && t_[pos_ - 1].kind == TokenKind::kDirective &&
+        t_[pos_ - 1].match > pos_ && t_[pos_ - 1].match <= end) {
+      stop = t_[pos_ - 1].match;
+    } else {
+      while (stop < end && t_[stop].branch != stream_) ++stop;
+    }
+    uint16_t outer = stream_;
+    stream_ = t_[pos_].branch;
+    if (depth + 1 > cap_) {
+      SplitRows(seq, pos_, stop);
+      pos_ = stop;
+    } else {
+      ParseSequence(seq, stop, depth + 1);
+    }
+    stream_ = outer;
   }
 
   // Text rows for tokens [a, b) with no structure: a row ends after `;`,
@@ -72,10 +102,7 @@ class Parser : private TokenView {
     for (uint32_t k = a; k < b; ++k) {
       if (t_[k].kind == TokenKind::kDirective || k == final_brace_) {
         Text(seq, start, k);
-        uint32_t save = pos_;
-        pos_ = k;
-        if (k != final_brace_) EmitTrivia(seq, k + 1);
-        pos_ = save;
+        if (k != final_brace_) DirectiveRow(seq, k);
         start = k + 1;
         text = false;
         continue;
@@ -109,7 +136,7 @@ class Parser : private TokenView {
   void ParseSequence(Node* seq, uint32_t end, int depth) {
     while (pos_ < end) {
       if (Trivia(pos_)) {
-        EmitTrivia(seq, end);
+        EmitTrivia(seq, end, depth);
       } else if (Is(pos_, u'}')) {
         // Only the body's own closing brace goes; stray ones stay as text,
         // a run of them on one row.
@@ -127,7 +154,7 @@ class Parser : private TokenView {
   // unmoved only at `}` or at the end.
   void ParseStatement(Node* seq, uint32_t end, int depth) {
     for (;;) {
-      EmitTrivia(seq, end);
+      EmitTrivia(seq, end, depth);
       if (pos_ >= end || Is(pos_, u'}')) return;
       if (depth > cap_) {
         SplitRows(seq, pos_, end);
@@ -155,7 +182,7 @@ class Parser : private TokenView {
           continue;
         }
       }
-      if (t_[k].kind == TokenKind::kIdentifier && !t_[k].inactive &&
+      if (t_[k].kind == TokenKind::kIdentifier && t_[k].branch == stream_ &&
           Kw(k) == Keyword::kNone && k + 1 < end && Is(k + 1, u':')) {
         Text(seq, k, k + 2);  // a label
         pos_ = k + 2;
@@ -204,7 +231,7 @@ class Parser : private TokenView {
       if (Trivia(k)) {
         Text(seq, start, k);
         pos_ = k;
-        EmitTrivia(seq, end);
+        EmitTrivia(seq, end, depth);
         start = k = pos_;
         continue;
       }
@@ -317,54 +344,120 @@ class Parser : private TokenView {
     return true;
   }
 
+  // The trivia at pos_ (up to the next token of the stream read) as a
+  // sequence of its own.
+  Node* Gap(uint32_t end, int depth) {
+    Node* gap = tree_.Make(NodeKind::kSequence);
+    EmitTrivia(gap, end, depth);
+    return gap;
+  }
+
+  static bool TextOnly(const Node* seq) {
+    for (const Node* c : seq->children) {
+      if (c->kind != NodeKind::kText) return false;
+    }
+    return true;
+  }
+
+  static void Append(Node* seq, const Node* gap) {
+    seq->children.insert(seq->children.end(), gap->children.begin(),
+                         gap->children.end());
+  }
+
+  // An `if` with its `else if` arms and final `else`. Directive lines and
+  // other branches between one arm and the next (before or after `else`)
+  // do not break the chain.
   void ParseIf(Node* seq, uint32_t end, int depth) {
-    struct Branch {
-      Span cond;
+    struct Arm {
+      Span label;  // the condition, or `else` for a final else
       Node* body;
+      Node* before = nullptr;  // trivia between the last arm and `else`
+      Node* after = nullptr;   // trivia between `else` and the arm
     };
-    std::vector<Branch> chain;
+    std::vector<Arm> arms;
     Span first_if = {t_[pos_].begin, t_[pos_].end};
-    Span else_word;
-    Node* final_else = nullptr;
+    bool final_else = false;
     Span cond;
     uint32_t after;
     if (!IfCondition(pos_, end, &cond, &after)) {
       return ParseSimple(seq, end, depth);
     }
+    arms.push_back({cond, nullptr});
     for (;;) {
       pos_ = after;
-      Node* then = Body(end, depth);
-      chain.push_back({cond, then});
+      arms.back().body = Body(end, depth);
       uint32_t j = PeekPastTrivia(end);
       if (j >= end || Kw(j) != Keyword::kElse) break;
-      EmitTrivia(then, end);
-      else_word = {t_[pos_].begin, t_[pos_].end};
-      ++pos_;
-      if (pos_ < end && Kw(pos_) == Keyword::kIf &&
-          IfCondition(pos_, end, &cond, &after)) {
+      Node* before = Gap(end, depth);
+      Span else_word = {t_[j].begin, t_[j].end};
+      pos_ = j + 1;
+      uint32_t k = PeekPastTrivia(end);
+      if (k < end && Kw(k) == Keyword::kIf &&
+          IfCondition(k, end, &cond, &after)) {
+        arms.push_back({cond, nullptr, before, Gap(end, depth)});
         continue;
       }
-      final_else = Body(end, depth);
+      // The final else. Trivia after `else` that a label cell cannot hold
+      // opens its body.
+      Node* body = tree_.Make(NodeKind::kSequence);
+      Node* gap = Gap(end, depth);
+      if (!TextOnly(gap)) {
+        Append(body, gap);
+        gap->children.clear();
+      }
+      ParseStatement(body, end, depth + 1);
+      arms.push_back({else_word, body, before, gap});
+      final_else = true;
       break;
     }
-    size_t branches = chain.size() + (final_else ? 1 : 0);
-    if (branches >= 3) {
+    if (arms.size() >= 3) {
       Node* n = tree_.Make(NodeKind::kMulti);
       n->text = first_if;
-      for (const Branch& b : chain) n->groups.push_back({{b.cond}, b.body});
-      if (final_else) n->groups.push_back({{else_word}, final_else});
+      for (size_t i = 0; i < arms.size(); ++i) {
+        const Arm& arm = arms[i];
+        Group g{{}, arm.body};
+        bool last_else = final_else && i + 1 == arms.size();
+        if (i > 0 && TextOnly(arm.before) && TextOnly(arm.after)) {
+          // The directive lines stand in the label cell of the arm they
+          // precede, in the order of the body.
+          for (const Node* c : arm.before->children)
+            g.labels.push_back(c->text);
+          if (last_else) g.labels.push_back(arm.label);
+          for (const Node* c : arm.after->children) g.labels.push_back(c->text);
+          if (!last_else) g.labels.push_back(arm.label);
+        } else {
+          if (i > 0) {
+            Append(n->groups.back().body, arm.before);
+            Append(n->groups.back().body, arm.after);
+          }
+          g.labels.push_back(arm.label);
+        }
+        n->groups.push_back(g);
+      }
       seq->children.push_back(n);
       return;
     }
     Node* n = tree_.Make(NodeKind::kIf);
-    n->text = chain[0].cond;
-    n->children.push_back(chain[0].body);
-    Node* other = final_else ? final_else : tree_.Make(NodeKind::kSequence);
-    if (chain.size() == 2) {
-      Node* inner = tree_.Make(NodeKind::kIf);
-      inner->text = chain[1].cond;
-      inner->children = {chain[1].body, tree_.Make(NodeKind::kSequence)};
-      other->children.push_back(inner);
+    n->text = arms[0].label;
+    n->children.push_back(arms[0].body);
+    Node* other;
+    if (arms.size() == 1) {
+      other = tree_.Make(NodeKind::kSequence);
+    } else {
+      Append(arms[0].body, arms[1].before);
+      if (final_else) {
+        other = arms[1].body;
+        other->children.insert(other->children.begin(),
+                               arms[1].after->children.begin(),
+                               arms[1].after->children.end());
+      } else {
+        other = tree_.Make(NodeKind::kSequence);
+        Append(other, arms[1].after);
+        Node* inner = tree_.Make(NodeKind::kIf);
+        inner->text = arms[1].label;
+        inner->children = {arms[1].body, tree_.Make(NodeKind::kSequence)};
+        other->children.push_back(inner);
+      }
     }
     n->children.push_back(other);
     seq->children.push_back(n);
@@ -404,7 +497,7 @@ class Parser : private TokenView {
     Node* n;
     if (j < end && Kw(j) == Keyword::kWhile && j + 1 < end && Is(j + 1, u'(') &&
         Partner(j + 1, end) != kNoMatch) {
-      EmitTrivia(body, end);
+      EmitTrivia(body, end, depth + 1);
       uint32_t m = Partner(j + 1, end);
       uint32_t last = m + 1 < end && Is(m + 1, u';') ? m + 1 : m;
       n = tree_.Make(NodeKind::kDoWhile);
@@ -444,7 +537,7 @@ class Parser : private TokenView {
       }
       uint32_t handler_start = pos_;
       pos_ = save;
-      EmitTrivia(n->children[0], j);
+      EmitTrivia(n->children[0], j, depth + 1);
       pos_ = handler_start;
       n = tree_.Make(NodeKind::kHeaded);
       n->text = header;
@@ -480,7 +573,7 @@ class Parser : private TokenView {
         continue;
       }
       if (Trivia(pos_)) {
-        EmitTrivia(group().body, region);
+        EmitTrivia(group().body, region, depth + 1);
         continue;
       }
       Keyword kw = Kw(pos_);

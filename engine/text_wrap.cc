@@ -1,83 +1,178 @@
 #include "engine/text_wrap.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/tokenizer.h"
 
 namespace qvb {
 namespace {
 
-bool IsContinuation(char16_t c) { return c >= 0x80 && c <= 0xBF; }
-
-// Length of the UTF-8 sequence a lead unit announces, 0 if it is none.
-int Utf8Length(char16_t c) {
-  if (c >= 0xC2 && c <= 0xDF) return 2;
-  if (c >= 0xE0 && c <= 0xEF) return 3;
-  if (c >= 0xF0 && c <= 0xF4) return 4;
-  return 0;
+// The length of the well-formed UTF-8 sequence at i, 0 if there is none.
+uint32_t Utf8Sequence(std::u16string_view s, size_t i) {
+  char16_t c = s[i];
+  uint32_t n;
+  char16_t lo = 0x80, hi = 0xBF;  // the range of the second unit
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (uint32_t k = 1; k < n; ++k) {
+    char16_t t = s[i + k];
+    if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) return 0;
+  }
+  return n;
 }
 
-// The last character boundary at or before `limit`, walking from `pos`
-// (a boundary), or `limit` itself when the first character does not fit.
-// Units 128-255 form a character with the units after them when they
-// decode as UTF-8; otherwise two of them make one (GB2312). A surrogate pair
-// is one character too.
-uint32_t LastBoundary(std::u16string_view s, uint32_t pos, uint32_t limit) {
-  uint32_t i = pos;
-  uint32_t last = pos;
-  while (i < limit) {
-    last = i;
+bool HighUnitsAreUtf8(std::u16string_view s) {
+  // Most bodies are ASCII only: one pass over four units at a time finds
+  // out, and only other bodies are read character by character.
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 4 <= s.size(); i += 4) {
+    uint64_t four;
+    std::memcpy(&four, s.data() + i, sizeof four);
+    any |= four;
+  }
+  for (; i < s.size(); ++i) any |= s[i];
+  if ((any & 0xFF80FF80FF80FF80u) == 0) return true;
+  for (size_t i = 0; i < s.size();) {
     char16_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-        s[i + 1] <= 0xDFFF) {
-      i += 2;  // a surrogate pair stays whole
-      continue;
-    }
     if (c < 0x80 || c > 0xFF) {
-      i += 1;
+      ++i;
       continue;
     }
-    int n = Utf8Length(c);
-    bool utf8 = n > 0 && i + n <= s.size();
-    for (int k = 1; utf8 && k < n; ++k) utf8 = IsContinuation(s[i + k]);
-    if (utf8) {
-      i += n;
-    } else if (i + 1 < s.size() && s[i + 1] >= 0x80 && s[i + 1] <= 0xFF) {
-      i += 2;
-    } else {
-      i += 1;
+    uint32_t n = Utf8Sequence(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// ASCII units after which a line may end (when what follows allows):
+// `,` `(` `[` `{` `;` `.` and the operators. `%` is left out because in
+// format strings it starts a conversion that should stay whole.
+struct BreakTable {
+  bool after[128] = {};
+  bool op[128] = {};
+  constexpr BreakTable() {
+    for (char c : {'+', '-', '*', '/', '=', '<', '>', '!', '&', '|', '^', '~',
+                   '?', ':'}) {
+      op[static_cast<int>(c)] = after[static_cast<int>(c)] = true;
+    }
+    for (char c : {',', '(', '[', '{', ';', '.'}) {
+      after[static_cast<int>(c)] = true;
     }
   }
-  if (i == limit) last = limit;
-  return last > pos ? last : limit;
+};
+constexpr BreakTable kBreak;
+
+bool IsOperator(char16_t c) { return c < 128 && kBreak.op[c]; }
+
+bool IsLetter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+}  // namespace
+
+TextWrapper::TextWrapper(std::u16string_view body)
+    : s_(body), utf8_(HighUnitsAreUtf8(body)) {}
+
+uint32_t TextWrapper::CharLength(uint32_t i) const {
+  char16_t c = s_[i];
+  if (c < 0x80) return 1;
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s_.size() && s_[i + 1] >= 0xDC00 &&
+      s_[i + 1] <= 0xDFFF) {
+    return 2;
+  }
+  if (c > 0xFF) return 1;
+  if (utf8_) return std::max<uint32_t>(1, Utf8Sequence(s_, i));
+  if (c >= 0x81 && c <= 0xFE && i + 1 < s_.size()) {
+    char16_t t = s_[i + 1];
+    if (t >= 0x40 && t <= 0xFE && t != 0x7F) return 2;
+  }
+  return 1;
+}
+
+bool TextWrapper::BreakBefore(uint32_t p, uint32_t line_start) const {
+  char16_t a = s_[p - 1];
+  if (a >= 0x80) return s_[p] >= 0x80;  // between two characters of text
+  if (!kBreak.after[a]) return false;
+  // In GBK text an ASCII unit after a lead unit may be its second half.
+  if (!utf8_ && a >= 0x40 && p >= line_start + 2 && s_[p - 2] >= 0x81 &&
+      s_[p - 2] <= 0xFE) {
+    return false;
+  }
+  char16_t b = s_[p];
+  switch (b) {  // these belong to what stands before them
+    case u')':
+    case u']':
+    case u'}':
+    case u',':
+    case u';':
+    case u'.':
+      return false;
+    default:
+      break;
+  }
+  if (a == u'.') return IsLetter(b);  // a member, not a number or `...`
+  return !IsOperator(a) || !IsOperator(b);
 }
 
 template <typename Emit>
-int Wrap(std::u16string_view s, Span span, int width, Emit emit) {
-  if (width < 1) width = 1;
-  uint32_t w = static_cast<uint32_t>(width);
+int TextWrapper::Run(Span span, int width, Emit emit) const {
+  const uint32_t w = static_cast<uint32_t>(std::max(1, width));
+  uint32_t end = span.end;
+  while (end > span.begin && IsBlank(s_[end - 1])) --end;
   uint32_t pos = span.begin;
   int lines = 0;
   for (;;) {
-    while (pos < span.end && IsBlank(s[pos])) ++pos;
-    if (pos >= span.end) break;
-    uint32_t end = span.end;
-    while (IsBlank(s[end - 1])) --end;
+    while (pos < end && IsBlank(s_[pos])) ++pos;
+    if (pos >= end) break;
     if (end - pos <= w) {
       emit(Span{pos, end});
       ++lines;
       break;
     }
-    uint32_t limit = pos + w;  // first unit that does not fit
-    uint32_t cut = limit;
-    while (cut > pos && !IsBlank(s[cut])) --cut;
-    uint32_t next;
-    if (cut > pos) {
-      next = cut;
-      while (cut > pos && IsBlank(s[cut - 1])) --cut;
-    } else {
-      cut = LastBoundary(s, pos, limit);
-      next = cut;
+    // Walk the characters that fit, noting the last blank, the last place
+    // after punctuation and the last character boundary.
+    const uint32_t limit = pos + w;  // the first unit that does not fit
+    uint32_t blank = pos, after_punct = pos, fit = pos;
+    for (uint32_t i = pos; i < limit;) {
+      uint32_t next = i + (s_[i] < 0x80 ? 1 : CharLength(i));
+      if (next > limit || next > end) break;
+      fit = next;
+      i = next;
+      char16_t c = s_[i];
+      char16_t before = s_[i - 1];
+      if (IsBlank(c)) {
+        blank = i;
+      } else if ((before >= 0x80 || kBreak.after[before]) &&
+                 BreakBefore(i, pos)) {
+        after_punct = i;
+      }
+    }
+    uint32_t cut, next;
+    if (blank > pos) {
+      next = blank;
+      cut = blank;
+      while (IsBlank(s_[cut - 1])) --cut;
+    } else if (after_punct > pos) {
+      cut = next = after_punct;
+    } else if (fit > pos) {
+      cut = next = fit;
+    } else {  // a character wider than the cell is cut rather than lost
+      cut = next = limit;
     }
     emit(Span{pos, cut});
     ++lines;
@@ -86,26 +181,34 @@ int Wrap(std::u16string_view s, Span span, int width, Emit emit) {
   return lines;
 }
 
-}  // namespace
-
-void WrapText(std::u16string_view body, Span span, int width,
-              std::vector<Span>* lines) {
+void TextWrapper::Wrap(Span span, int width, std::vector<Span>* lines) const {
   lines->clear();
-  Wrap(body, span, width, [&](Span l) { lines->push_back(l); });
+  Run(span, width, [&](Span l) { lines->push_back(l); });
 }
 
-int CountLines(std::u16string_view body, Span span, int width) {
-  return std::max(1, Wrap(body, span, width, [](Span) {}));
+int TextWrapper::CountLines(Span span, int width) const {
+  return std::max(1, Run(span, width, [](Span) {}));
 }
 
-int LongestWord(std::u16string_view body, Span span) {
-  int best = 0;
-  int run = 0;
-  for (uint32_t i = span.begin; i < span.end; ++i) {
-    run = IsBlank(body[i]) ? 0 : run + 1;
-    best = std::max(best, run);
+int TextWrapper::LongestPiece(Span span) const {
+  uint32_t best = 0;
+  uint32_t start = span.begin;  // of the current piece
+  for (uint32_t i = span.begin; i < span.end;) {
+    char16_t c = s_[i];
+    if (IsBlank(c)) {
+      best = std::max(best, i - start);
+      start = ++i;
+      continue;
+    }
+    i += c < 0x80 ? 1 : CharLength(i);
+    if (i < span.end && (c >= 0x80 || kBreak.after[c]) && !IsBlank(s_[i]) &&
+        BreakBefore(i, start)) {
+      best = std::max(best, i - start);
+      start = i;
+    }
   }
-  return best;
+  best = std::max(best, span.end - start);
+  return static_cast<int>(best);
 }
 
 }  // namespace qvb

@@ -1,6 +1,7 @@
 // Wraps one piece of body text into lines of a cell's width: at blanks when
-// it can, otherwise inside a word but never inside a multi-unit character
-// of GB2312 or UTF-8 text.
+// it can, else after punctuation (`,` `(` `->` `.` `::`, an operator) or
+// between two multi-byte characters, and inside a word only when the word
+// alone is wider than the cell; never inside a multi-byte character.
 #ifndef QVB_ENGINE_TEXT_WRAP_H_
 #define QVB_ENGINE_TEXT_WRAP_H_
 
@@ -12,18 +13,42 @@
 
 namespace qvb {
 
-// Expects `span` inside `body` and width >= 1. Replaces `lines` with the
-// lines as spans of the body, without blanks at either end; every non-blank
-// unit of `span` lies in exactly one line, in order. A span of blanks only
-// gives no line.
-void WrapText(std::u16string_view body, Span span, int width,
-              std::vector<Span>* lines);
+class TextWrapper {
+ public:
+  // Looks at the units 128-255 of `body` once: when they all form
+  // well-formed UTF-8 each sequence is one character, otherwise a lead
+  // unit (129-254) and the unit after it (64-254 but 127) are one, as in
+  // GBK. A surrogate pair is one character too. `body` must outlive this.
+  explicit TextWrapper(std::u16string_view body);
 
-// The number of lines WrapText would give, at least 1.
-int CountLines(std::u16string_view body, Span span, int width);
+  // Expects `span` inside the body and width >= 1. Replaces `lines` with the
+  // lines as spans of the body, without blanks at either end; every
+  // non-blank unit of `span` lies in exactly one line, in order. A span of
+  // blanks only gives no line.
+  void Wrap(Span span, int width, std::vector<Span>* lines) const;
 
-// The length of the longest run of non-blank units in `span`.
-int LongestWord(std::u16string_view body, Span span);
+  // The number of lines Wrap would give, at least 1.
+  int CountLines(Span span, int width) const;
+
+  // The width below which Wrap has to cut `span` inside a word: the longest
+  // run of units without a place to break.
+  int LongestPiece(Span span) const;
+
+  std::u16string_view body() const { return s_; }
+  bool utf8() const { return utf8_; }
+
+ private:
+  template <typename Emit>
+  int Run(Span span, int width, Emit emit) const;
+  // The units of the character at i (a character boundary).
+  uint32_t CharLength(uint32_t i) const;
+  // Whether a line may end before unit p, p - 1 and p both non-blank and
+  // p a character boundary.
+  bool BreakBefore(uint32_t p, uint32_t line_start) const;
+
+  std::u16string_view s_;
+  bool utf8_;
+};
 
 }  // namespace qvb
 

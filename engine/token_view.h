@@ -30,17 +30,17 @@ class TokenView {
   TokenView(std::u16string_view body, const std::vector<Token>& tokens)
       : s_(body), t_(tokens) {}
 
-  // A directive line or a token of an inactive branch.
+  // A directive line or a token of another stream than the one read.
   bool Trivia(size_t k) const {
-    return t_[k].kind == TokenKind::kDirective || t_[k].inactive;
+    return t_[k].kind == TokenKind::kDirective || t_[k].branch != stream_;
   }
-  // The active one-unit punctuator c.
+  // The one-unit punctuator c of the stream read.
   bool Is(size_t k, char16_t c) const {
-    return t_[k].kind == TokenKind::kPunct && !t_[k].inactive &&
+    return t_[k].kind == TokenKind::kPunct && t_[k].branch == stream_ &&
            t_[k].end - t_[k].begin == 1 && s_[t_[k].begin] == c;
   }
   Keyword Kw(size_t k) const {
-    return t_[k].inactive ? Keyword::kNone : t_[k].keyword;
+    return t_[k].branch == stream_ ? t_[k].keyword : Keyword::kNone;
   }
   // The partner of the opening bracket at k if it lies before `end`, else
   // kNoMatch.
@@ -66,6 +66,7 @@ class TokenView {
  protected:
   std::u16string_view s_;
   const std::vector<Token>& t_;
+  uint16_t stream_ = kMainBranch;  // the stream read (see Token::branch)
 };
 
 }  // namespace qvb

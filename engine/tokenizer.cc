@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "engine/conditional_streams.h"
+
 namespace qvb {
 namespace {
 
@@ -96,7 +98,7 @@ class Lexer {
       if (c == u'#') {
         i = LineEnd(i);
         kind = TokenKind::kDirective;
-        Directive(start, i);
+        directives_.push_back(static_cast<uint32_t>(tokens_.size()));
       } else if (IsIdentStart(c)) {
         while (i < n && IsIdentUnit(s_[i])) ++i;
         size_t lit = Literal(start, i);
@@ -137,20 +139,15 @@ class Lexer {
       t.keyword = kind == TokenKind::kIdentifier
                       ? KeywordOf(s_.substr(start, i - start))
                       : Keyword::kNone;
-      t.inactive = kind != TokenKind::kDirective && inactive_frames_ > 0;
       t.match = kNoMatch;
+      t.branch = kMainBranch;
       tokens_.push_back(t);
     }
-    MatchBrackets();
+    AssignStreams(s_, tokens_, directives_);
     return std::move(tokens_);
   }
 
  private:
-  struct Frame {
-    bool taken;   // some branch of this conditional was active
-    bool active;  // the current branch is active
-  };
-
   size_t LineEnd(size_t i) const {
     while (i < s_.size() && s_[i] != u'\n') ++i;
     return i;
@@ -235,87 +232,9 @@ class Lexer {
     return i;
   }
 
-  // Tracks conditional compilation so that only the first branch of each
-  // conditional (or the first one that `#if 0` leaves live) gives structure.
-  void Directive(size_t begin, size_t end) {
-    size_t i = begin + 1;
-    while (i < end && IsBlank(s_[i])) ++i;
-    size_t w = i;
-    while (i < end && IsIdentUnit(s_[i])) ++i;
-    std::u16string_view word = s_.substr(w, i - w);
-    while (i < end && IsBlank(s_[i])) ++i;
-    size_t rest_end = end;
-    while (rest_end > i && IsBlank(s_[rest_end - 1])) --rest_end;
-    bool zero = rest_end == i + 1 && s_[i] == u'0';
-    if (Equals(word, "if") || Equals(word, "ifdef") || Equals(word, "ifndef")) {
-      bool active = !(Equals(word, "if") && zero);
-      frames_.push_back({active, active});
-      if (!active) ++inactive_frames_;
-    } else if (Equals(word, "elif") || Equals(word, "else") ||
-               Equals(word, "elifdef") || Equals(word, "elifndef")) {
-      if (frames_.empty()) return;
-      Frame& f = frames_.back();
-      bool active = !f.taken && !(Equals(word, "elif") && zero);
-      if (f.active && !active) ++inactive_frames_;
-      if (!f.active && active) --inactive_frames_;
-      f.active = active;
-      f.taken = f.taken || active;
-    } else if (Equals(word, "endif")) {
-      if (frames_.empty()) return;
-      if (!frames_.back().active) --inactive_frames_;
-      frames_.pop_back();
-    }
-  }
-
-  bool Structural(const Token& t) const {
-    return t.kind == TokenKind::kPunct && !t.inactive;
-  }
-
-  // Pairs brackets with a stack. A `}` closes the nearest open `{` and
-  // gives up any ( or [ still open inside it; a `)` or `]` never closes a
-  // brace, so a missing parenthesis cannot tear a block apart.
-  void MatchBrackets() {
-    std::vector<uint32_t> stack;
-    size_t braces_open = 0;
-    for (uint32_t k = 0; k < tokens_.size(); ++k) {
-      Token& t = tokens_[k];
-      if (!Structural(t) || t.end - t.begin != 1) continue;
-      char16_t c = s_[t.begin];
-      if (c == u'(' || c == u'[' || c == u'{') {
-        stack.push_back(k);
-        if (c == u'{') ++braces_open;
-      } else if (c == u'}') {
-        if (braces_open == 0) continue;
-        while (s_[tokens_[stack.back()].begin] != u'{') stack.pop_back();
-        Pair(stack.back(), k);
-        stack.pop_back();
-        --braces_open;
-      } else if (c == u')' || c == u']') {
-        char16_t want = c == u')' ? u'(' : u'[';
-        if (stack.empty()) continue;
-        char16_t top = s_[tokens_[stack.back()].begin];
-        if (top == want) {
-          Pair(stack.back(), k);
-          stack.pop_back();
-        } else if (top != u'{' && stack.size() >= 2 &&
-                   s_[tokens_[stack[stack.size() - 2]].begin] == want) {
-          stack.pop_back();
-          Pair(stack.back(), k);
-          stack.pop_back();
-        }
-      }
-    }
-  }
-
-  void Pair(uint32_t open, uint32_t close) {
-    tokens_[open].match = close;
-    tokens_[close].match = open;
-  }
-
   std::u16string_view s_;
   std::vector<Token> tokens_;
-  std::vector<Frame> frames_;
-  int inactive_frames_ = 0;
+  std::vector<uint32_t> directives_;  // indexes of the directive tokens
 };
 
 }  // namespace

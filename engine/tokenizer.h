@@ -46,26 +46,40 @@ enum class Keyword : uint8_t {
   kCoReturn,
 };
 
+// Which code a token belongs to. The body's own code and, in each
+// conditional, the branch a compiler would take (the first that is not
+// `#if 0`) make up the main stream. Every other branch whose brackets
+// balance on its own (counting the taken branches of conditionals inside
+// it) is a stream of its own, numbered in order; a branch that does not
+// balance, and everything inside it, is text only.
+inline constexpr uint16_t kMainBranch = 0;
+inline constexpr uint16_t kTextBranch = 0xFFFF;
+
 struct Token {
   uint32_t begin;  // offset of the first unit in the body
   uint32_t end;    // offset one past the last unit
+  // For an opening bracket the index of its partner in the same stream,
+  // kNoMatch when it has none. For a directive that starts a branch (#if,
+  // #ifdef, #ifndef, #elif, #else...) the index of the directive that ends
+  // that branch, kNoMatch when the body ends first. Else unused.
+  uint32_t match;
   TokenKind kind;
   Keyword keyword;
-  // Set for tokens of a conditional's later branch (#else, #elif) or of an
-  // `#if 0` branch: they take no part in the structure and come back as text.
-  bool inactive;
-  // For an opening bracket the index of its partner, for others unused;
-  // kNoMatch when the bracket has no partner.
-  uint32_t match;
+  // The stream (see above). A directive belongs to the stream around it:
+  // #if, #elif, #else and #endif to the one around their conditional.
+  uint16_t branch;
 };
 
 inline constexpr uint32_t kNoMatch = 0xFFFFFFFFu;
 
 // Returns the tokens of `body` in order. Never fails: any unit sequence
 // gives tokens whose spans are increasing and disjoint; units <= 0x20 are
-// blanks between tokens. Brackets ( [ { are paired with their partners
-// (inactive and directive tokens excluded); a bracket whose partner is
-// missing keeps kNoMatch.
+// blanks between tokens. Brackets ( [ { are paired with their partners in
+// their own stream (directives and text-only tokens excluded); a bracket
+// whose partner is missing keeps kNoMatch. The tokens of a stream other
+// than the main one lie between the directive that starts its branch and
+// the one that ends it, interrupted only by the streams of conditionals
+// inside it.
 std::vector<Token> Tokenize(std::u16string_view body);
 
 // True for the units the engine treats as blank (space and control units).

@@ -13,7 +13,7 @@ namespace {
 std::string Wrapped(const std::string& text, int width) {
   std::u16string u = Widen(text);
   std::vector<Span> lines;
-  WrapText(u, {0, static_cast<uint32_t>(u.size())}, width, &lines);
+  TextWrapper(u).Wrap({0, static_cast<uint32_t>(u.size())}, width, &lines);
   std::string out;
   for (Span l : lines) {
     if (!out.empty()) out += '|';
@@ -50,11 +50,12 @@ TEST(TextWrap, BreaksAtBlanksElseBetweenCharacters) {
 TEST(TextWrap, KeepsSurrogatePairsWhole) {
   std::u16string u = u"ab\U0001F600cd";
   std::vector<Span> lines;
-  WrapText(u, {0, static_cast<uint32_t>(u.size())}, 3, &lines);
+  TextWrapper text(u);
+  text.Wrap({0, static_cast<uint32_t>(u.size())}, 3, &lines);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].end, 2u);  // "ab", then the pair with "c", then "d"
   EXPECT_EQ(lines[1].end, 5u);
-  EXPECT_EQ(CountLines(u, {0, static_cast<uint32_t>(u.size())}, 3), 3);
+  EXPECT_EQ(text.CountLines({0, static_cast<uint32_t>(u.size())}, 3), 3);
 }
 
 }  // namespace

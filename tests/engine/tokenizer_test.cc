@@ -9,14 +9,18 @@
 namespace qvb {
 namespace {
 
-// Token texts joined by `|`, inactive tokens marked with a leading `~`.
+// Token texts joined by `|`; tokens of a stream other than the main one
+// marked `@N` after them, text-only tokens with a leading `~`.
 std::string Joined(const std::string& body) {
   std::u16string u = Widen(body);
   std::string out;
   for (const Token& t : Tokenize(u)) {
     if (!out.empty()) out += '|';
-    if (t.inactive) out += '~';
+    if (t.branch == kTextBranch) out += '~';
     out += body.substr(t.begin, t.end - t.begin);
+    if (t.branch != kMainBranch && t.branch != kTextBranch) {
+      out += '@' + std::to_string(t.branch);
+    }
   }
   return out;
 }
@@ -33,8 +37,8 @@ TEST(Tokenizer, SplitsLiteralsNumbersAndDirectives) {
       {"n = 1'000'000 + 0x1e+5 + .5f;", "n|=|1'000'000|+|0x1e+5|+|.5f|;"},
       {"std::size_t k;", "std|::|size_t|k|;"},
       {"\xD6\xD0x = \xE4\xB8\xAD;", "\xD6\xD0x|=|\xE4\xB8\xAD|;"},
-      {"#if A\nx; #else\ny; #endif\nz;", "#if A|x|;|#else|~y|~;|#endif|z|;"},
-      {"#if 0\nx; #else\ny; #endif\n", "#if 0|~x|~;|#else|y|;|#endif"},
+      {"#if A\nx; #else\ny; #endif\nz;", "#if A|x|;|#else|y@1|;@1|#endif|z|;"},
+      {"#if 0\nx; #else\ny; #endif\n", "#if 0|x@1|;@1|#else|y|;|#endif"},
       {"a = 'b; c;", "a|=|'|b|;|c|;"},
       {"s = \"open", "s|=|\"open"},
   };
