@@ -1,9 +1,11 @@
 // End-to-end tests of the real `vons` binary.
+#include <locale.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,6 +56,31 @@ int ClosedPort() {
   return ntohs(addr.sin_port);
 }
 
+// The columns a UTF-8 terminal gives `utf8` (a byte that starts no
+// character counts one).
+size_t Columns(const std::string& utf8) {
+  static const locale_t kUtf8 =
+      newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  const locale_t previous = uselocale(kUtf8);
+  size_t columns = 0;
+  mbstate_t state{};
+  for (size_t at = 0; at < utf8.size();) {
+    wchar_t wc;
+    const size_t n = mbrtowc(&wc, utf8.data() + at, utf8.size() - at, &state);
+    if (n == 0 || n > utf8.size() - at) {
+      state = mbstate_t{};
+      columns += 1;
+      at += 1;
+      continue;
+    }
+    const int w = wcwidth(wc);
+    columns += w < 0 ? 1 : w;
+    at += n;
+  }
+  uselocale(previous);
+  return columns;
+}
+
 class VonsTest : public ::testing::Test {
  protected:
   // Runs vons with the embedded service and an English locale unless
@@ -63,6 +90,7 @@ class VonsTest : public ::testing::Test {
                      const std::string& input = "") {
     env.try_emplace("VONS_SERVICE", std::nullopt);
     env.try_emplace("LC_ALL", std::nullopt);
+    env.try_emplace("LC_CTYPE", std::nullopt);
     env.try_emplace("LANG", "C.UTF-8");
     args.insert(args.begin(), kVons);
     return RunProcess(args, env, input);
@@ -151,13 +179,32 @@ TEST_F(VonsTest, SourceEncodingsInEachMode) {
       {"chinese_utf8.c", {"--gb"}, {}, kChineseGbk, kBodyTextGbk, kGbCorner},
       {"chinese_gbk.c", {"--utf8"}, {}, kChineseGbk, kBodyTextGbk, kUtf8Corner},
       {"chinese_gbk.c", {"--gb"}, {}, kChineseGbk, kBodyTextGbk, kGbCorner},
-      // Without a flag the system language decides.
+      // Without a flag the system locale decides: GB2312 only for Chinese
+      // (simplified) in a GB character set.
       {"chinese_utf8.c",
        {},
        {{"LANG", "zh_CN.UTF-8"}},
+       kChineseUtf8,
+       kBodyTextUtf8,
+       kUtf8Corner},
+      {"chinese_utf8.c",
+       {},
+       {{"LANG", "zh_CN.GBK"}},
        kChineseGbk,
        kBodyTextGbk,
        kGbCorner},
+      {"chinese_utf8.c",
+       {},
+       {{"LANG", "zh_CN"}},
+       kChineseGbk,
+       kBodyTextGbk,
+       kGbCorner},
+      {"chinese_gbk.c",
+       {},
+       {{"LANG", "zh_CN.GB18030"}, {"LC_CTYPE", "zh_CN.UTF-8"}},
+       kChineseGbk,
+       kBodyTextGbk,
+       kUtf8Corner},
       {"chinese_utf8.c",
        {},
        {{"LANG", "zh_TW.UTF-8"}},
@@ -178,6 +225,43 @@ TEST_F(VonsTest, SourceEncodingsInEachMode) {
     const std::string other = c.corner == kGbCorner ? kUtf8Corner : kGbCorner;
     EXPECT_EQ(r.out.find(other), std::string::npos) << c.file;
   }
+}
+
+// Text whose bytes equal box codes comes out whole in either mode, and in
+// UTF-8 every row of a diagram takes the same columns on screen.
+TEST_F(VonsTest, BodyTextStaysWholeAndBordersLineUp) {
+  const std::string path = temp_.Write(
+      "text.c",
+      "int f(void)\n"
+      "{\n"
+      "    puts(\"café ó ô ü ñ\");\n"
+      "    if (x) { s = \"你好大来看拍\"; } else { t = \"乳俿\"; }\n"
+      "}\n");
+  ProcessResult utf8 = Vons({"convert", path, "--utf8"});
+  ASSERT_EQ(utf8.exit_code, 0) << utf8.err;
+  for (const char* text :
+       {"puts(\"café ó ô ü ñ\");", "s = \"你好大来看拍\";", "t = \"乳俿\";"}) {
+    EXPECT_NE(utf8.out.find(text), std::string::npos) << text << "\n"
+                                                      << utf8.out;
+  }
+  std::vector<size_t> widths;
+  for (size_t at = 0; at < utf8.out.size();) {
+    const size_t end = utf8.out.find("\r\n", at);
+    const std::string row = utf8.out.substr(at, end - at);
+    if (row.rfind("\xE2\x94", 0) == 0) widths.push_back(Columns(row));
+    at = end + 2;
+  }
+  ASSERT_GE(widths.size(), 5u) << utf8.out;
+  EXPECT_EQ(std::count(widths.begin(), widths.end(), widths[0]),
+            static_cast<long>(widths.size()))
+      << utf8.out;
+
+  ProcessResult gb = Vons({"convert", path}, {{"LANG", "zh_CN.GBK"}});
+  ASSERT_EQ(gb.exit_code, 0) << gb.err;
+  // 你好大来看拍 in GBK: C4 is ─, C3 is ├, B4 ┤, C0 └, BF ┐, C5 ┼.
+  EXPECT_NE(gb.out.find("s = \"\xC4\xE3\xBA\xC3\xB4\xF3\xC0\xB4\xBF\xB4"
+                        "\xC5\xC4\";"),
+            std::string::npos);
 }
 
 TEST_F(VonsTest, UnusableInputsFailNamingThePathAndWriteNothing) {
