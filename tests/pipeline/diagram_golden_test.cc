@@ -1,0 +1,68 @@
+// Golden outputs of the writer: each `<name>.diagram` in tests/data/pipeline
+// is a diagram text as the engine drew it (one row a line, so that it can
+// be read), and `<name>.txt` the bytes written from it, reviewed by eye in
+// a terminal (`iconv -f gbk` for the GB2312 ones). Names starting with
+// "gb_" are written in GbMode, the others in Utf8Mode. QVB_UPDATE_GOLDEN=1
+// rewrites the expected files; review every change before committing it.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "pipeline/diagram_writer.h"
+#include "pipeline_fixture.h"
+
+namespace qvb {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDir = fs::path(QVB_TEST_DATA) / "pipeline";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(kDir)) {
+    if (e.path().extension() == ".diagram") names.push_back(e.path().stem());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class GoldenWriting : public testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenWriting, MatchesReviewedOutput) {
+  std::string diagram = ReadFile(kDir / (GetParam() + ".diagram"));
+  ASSERT_FALSE(diagram.empty());
+  diagram.erase(std::remove(diagram.begin(), diagram.end(), '\n'),
+                diagram.end());
+  const TextMode mode =
+      GetParam().rfind("gb_", 0) == 0 ? TextMode::GbMode : TextMode::Utf8Mode;
+  std::string written;
+  RunState state = MemoryRun("", &written, mode);
+  FillBoxTables(state);
+  state.diagram_text = diagram;
+  WriteDiagram(state);
+  Flushed(state, written);
+  const fs::path expected = kDir / (GetParam() + ".txt");
+  if (std::getenv("QVB_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(expected, std::ios::binary) << written;
+  }
+  EXPECT_EQ(written, ReadFile(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, GoldenWriting, testing::ValuesIn(CaseNames()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace qvb
