@@ -1,11 +1,14 @@
 #include "pipeline/conversion_run.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pipeline/body_collector.h"
 #include "pipeline/diagram_writer.h"
 #include "pipeline/source_lexer.h"
 #include "pipeline/source_scanner.h"
+#include "platform/byte_stream.h"
 #include "service/convert_body.h"
 
 namespace qvb {
@@ -40,6 +43,19 @@ void WriteUnclosedBody(std::string_view raw, TextWriter& out) {
   out.WriteLines(raw);
 }
 
+// `wanted` names a function as written in its declaration or by its last
+// component: "f" chooses A::f too.
+bool Chosen(const std::vector<std::string>& wanted, std::string_view name) {
+  if (wanted.empty()) return true;
+  const size_t scope = name.rfind("::");
+  const std::string_view last =
+      scope == std::string_view::npos ? name : name.substr(scope + 2);
+  for (const std::string& w : wanted) {
+    if (!w.empty() && (w == name || w == last)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void OpenDiagramFile(RunState& state) {
@@ -58,11 +74,32 @@ void ConvertSource(RunState& state) {
     SourceLexer lexer(source);
     SourceScanner scanner;
     TextWriter& out = *state.diagram_file;
+    // Only the chosen functions' declarations and diagrams: the text
+    // around them goes nowhere.
+    const bool only_chosen =
+        state.chosen_diagrams_only && !state.only_functions.empty();
+    TextWriter dropped(NullSink());
+    TextWriter& around = only_chosen ? dropped : out;
     for (;;) {
-      const ScanResult found = scanner.ScanToFunction(lexer, out);
+      const ScanResult found = scanner.ScanToFunction(lexer, around);
       if (!found.found) break;
       CollectedBody body = CollectFunctionBody(lexer);
       scanner.ResumeAfterBody(body.conditionals);
+      const bool chosen = Chosen(state.only_functions, found.name);
+      if (!chosen) {
+        if (!only_chosen) {
+          around.WriteLines(found.header_text);
+          around.Put('{');
+          around.WriteLines(body.raw);
+        }
+        continue;
+      }
+      if (only_chosen) {
+        out.WriteLines(found.declaration);
+        out.EndLine();
+      } else {
+        WriteHeaderLine(found, out);
+      }
       if (!body.closed) {
         WriteUnclosedBody(body.raw, out);
         if (state.observer) state.observer->OnBodyNotClosed(found.header_line);

@@ -18,6 +18,9 @@ void OpenDiagramFile(RunState& state);
 // source order. A body that never closes gets CR LF, "Function Syntax
 // Error", CR LF and then its own text (from its `{`, line ends as CR LF)
 // in place of a diagram; the observer hears of it and the run goes on.
+// With only_functions, a body of another function keeps its own text (from
+// its `{`) and costs no call; with chosen_diagrams_only besides, nothing
+// is written but each chosen function's declaration, CR LF and diagram.
 // Both files are closed and the service state released on every end; a
 // failure (IoError, ServiceError, SilentStop) then propagates, and the
 // diagram file keeps everything written before it.

@@ -71,27 +71,28 @@ bool IsAccessLabel(std::string_view word) {
 
 }  // namespace
 
-void DeclarationHead::Reset() {
-  ResetDeclaration();
-  knr_candidate_ = false;
-  knr_pending_ = false;
-  knr_line_ = 0;
-}
+void DeclarationHead::Reset() { *this = DeclarationHead(); }
 
 void DeclarationHead::ResetDeclaration() {
-  const bool knr_pending = knr_pending_;
-  const int knr_line = knr_line_;
-  *this = DeclarationHead();
-  knr_pending_ = knr_pending;
-  knr_line_ = knr_line;
+  DeclarationHead fresh;
+  fresh.knr_pending_ = knr_pending_;
+  fresh.knr_line_ = knr_line_;
+  fresh.knr_offset_ = knr_offset_;
+  fresh.knr_name_begin_ = knr_name_begin_;
+  fresh.knr_name_end_ = knr_name_end_;
+  *this = fresh;
 }
 
 void DeclarationHead::EndDeclaration() {
   const bool declaration = !empty_ && phase_ != Phase::kInitialiser;
   const bool candidate = knr_candidate_ && phase_ != Phase::kInitialiser;
-  if (candidate) knr_line_ = start_line_;
+  if (candidate) {
+    knr_line_ = start_line_;
+    knr_offset_ = start_offset_;
+    knr_name_begin_ = name_begin_;
+    knr_name_end_ = name_end_;
+  }
   knr_pending_ = candidate || (knr_pending_ && declaration);
-  if (!knr_pending_) knr_line_ = 0;
   ResetDeclaration();
 }
 
@@ -105,6 +106,20 @@ void DeclarationHead::Add(const HeadToken& token) {
   if (empty_) {
     empty_ = false;
     start_line_ = token.line;
+    start_offset_ = token.begin;
+  }
+  // The name a parameter list would belong to: `A::B::f` as written.
+  if (!in_operator_name_) {
+    if (token.kind == HeadToken::kWord) {
+      if (!(in_qualified_name_ && after_scope_)) candidate_begin_ = token.begin;
+      candidate_end_ = token.end;
+      in_qualified_name_ = true;
+      after_scope_ = false;
+    } else if (token.kind == HeadToken::kPunct && token.text == "::") {
+      after_scope_ = in_qualified_name_;
+    } else {
+      in_qualified_name_ = after_scope_ = false;
+    }
   }
   linkage_ = token.kind == HeadToken::kLiteral &&
              prev_kind_ == HeadToken::kWord && prev_text_ == "extern";
@@ -126,6 +141,7 @@ void DeclarationHead::Add(const HeadToken& token) {
       AddParens(token);
     } else {
       ++operator_name_tokens_;
+      candidate_end_ = token.end;
     }
   } else {
     after_template_ = false;
@@ -173,6 +189,7 @@ void DeclarationHead::AddWord(std::string_view word) {
     return;
   }
   if (word == "operator" && opens_head) {
+    in_qualified_name_ = after_scope_ = false;
     in_operator_name_ = true;
     operator_name_tokens_ = 0;
     phase_ = Phase::kPrefix;
@@ -238,6 +255,12 @@ void DeclarationHead::AddParens(const HeadToken& group) {
     params = true;  // `f<int>(args)`
   }
   if (!params) return;
+  if (prev_kind_ == HeadToken::kWord) {
+    name_begin_ = candidate_begin_;
+    name_end_ = candidate_end_;
+  } else {
+    name_begin_ = name_end_ = 0;
+  }
   phase_ = Phase::kAfterParams;
   params_names_only_ = group.names_only;
   tokens_after_params_ = false;
@@ -248,6 +271,9 @@ BraceOpens DeclarationHead::OpenBrace() {
   if (empty_) {
     if (!knr_pending_) return BraceOpens::kOther;
     start_line_ = knr_line_;
+    start_offset_ = knr_offset_;
+    name_begin_ = knr_name_begin_;
+    name_end_ = knr_name_end_;
     return BraceOpens::kFunctionBody;
   }
   if (linkage_ || saw_namespace_) return BraceOpens::kNamespace;

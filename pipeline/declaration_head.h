@@ -31,8 +31,11 @@ struct HeadToken {
   bool names_only = false;
   // kParens and kBrackets: nothing inside.
   bool empty = false;
-  // The source line the token stands on.
+  // The source line the token stands on, and its bytes [begin, end) in
+  // the source text.
   int line = 0;
+  size_t begin = 0;
+  size_t end = 0;
 };
 
 class DeclarationHead {
@@ -50,6 +53,14 @@ class DeclarationHead {
   // The line of the declaration's first token (of a K&R definition: of
   // its parameter list's line); 0 before any token.
   int start_line() const { return start_line_; }
+  // Where in the source the declaration's first token begins.
+  size_t start_offset() const { return start_offset_; }
+  // The bytes [name_begin, name_end) of the function's name, as far as the
+  // head tells it: a name with the `A::` qualifiers written right before
+  // it, or an operator's name; empty when the declarator hides it
+  // (`(*f)(int)`).
+  size_t name_begin() const { return name_begin_; }
+  size_t name_end() const { return name_end_; }
 
  private:
   enum class Phase {
@@ -73,6 +84,15 @@ class DeclarationHead {
   Phase phase_ = Phase::kPrefix;
   bool empty_ = true;
   int start_line_ = 0;
+  size_t start_offset_ = 0;
+  // The name being read (a word and the `A::` before it) and the name of
+  // the last parameter list's function.
+  size_t candidate_begin_ = 0;
+  size_t candidate_end_ = 0;
+  bool in_qualified_name_ = false;
+  bool after_scope_ = false;
+  size_t name_begin_ = 0;
+  size_t name_end_ = 0;
   HeadToken::Kind prev_kind_ = HeadToken::kPunct;
   std::string_view prev_text_;
   ClassKey class_key_ = ClassKey::kNone;
@@ -91,6 +111,9 @@ class DeclarationHead {
   bool knr_candidate_ = false;
   bool knr_pending_ = false;
   int knr_line_ = 0;
+  size_t knr_offset_ = 0;
+  size_t knr_name_begin_ = 0;
+  size_t knr_name_end_ = 0;
 };
 
 }  // namespace qvb

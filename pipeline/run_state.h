@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
@@ -60,6 +61,13 @@ struct RunState {
   // half); filled by OpenDiagramFile at every run.
   std::array<unsigned char, 11> box_codes{};
   std::array<std::string_view, 22> box_glyphs{};
+  // When not empty, only the functions of these names (`f` matches `f`
+  // and `A::f`, `A::f` only `A::f`) are converted; the other bodies keep
+  // their text.
+  std::vector<std::string> only_functions;
+  // With only_functions: the diagram file holds nothing but each chosen
+  // function's declaration and diagram.
+  bool chosen_diagrams_only = false;
   // Makes the service client of each body.
   ServiceClientFactory new_service_client;
   // The current client and the 16-bit strings of the last call.

@@ -1,5 +1,6 @@
 #include "pipeline/source_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -71,7 +72,7 @@ size_t TokenLength(std::string_view code, size_t i) {
 
 }  // namespace
 
-void SourceScanner::FeedCode(std::string_view run, int line) {
+void SourceScanner::FeedCode(std::string_view run, int line, size_t offset) {
   if (ctx_.skip_depth > 0) return;  // only braces count in such a group
   size_t i = 0;
   while (i < run.size()) {
@@ -87,18 +88,22 @@ void SourceScanner::FeedCode(std::string_view run, int line) {
             : HeadToken::kPunct;
     token.text = run.substr(i, len);
     token.line = line;
+    token.begin = offset + i;
+    token.end = offset + i + len;
     Feed(token);
     i += len;
   }
 }
 
-void SourceScanner::CloseGroup() {
+void SourceScanner::CloseGroup(size_t end) {
   Group& g = ctx_.group;
   HeadToken token;
   token.kind = g.kind;
   token.names_only = g.names_only && !g.expect_name && !g.empty;
   token.empty = g.empty;
   token.line = g.line;
+  token.begin = g.begin;
+  token.end = end;
   g = Group();
   ctx_.head.Add(token);
 }
@@ -111,10 +116,10 @@ void SourceScanner::Feed(const HeadToken& token) {
     if (punct && (token.text == "(" || token.text == "[")) {
       ++g.depth;
     } else if (punct && (token.text == ")" || token.text == "]")) {
-      if (--g.depth == 0) return CloseGroup();
+      if (--g.depth == 0) return CloseGroup(token.end);
     } else if (punct && token.text == ";" && g.braces == 0) {
       // A group cannot hold a `;` outside braces: it never closed.
-      CloseGroup();
+      CloseGroup(token.begin);
       ctx_.head.EndDeclaration();
       return;
     } else if (g.depth == 1 && g.braces == 0 &&
@@ -135,6 +140,7 @@ void SourceScanner::Feed(const HeadToken& token) {
     g.depth = 1;
     g.kind = token.text == "(" ? HeadToken::kParens : HeadToken::kBrackets;
     g.line = token.line;
+    g.begin = token.begin;
     return;
   }
   if (punct && token.text == ";") return ctx_.head.EndDeclaration();
@@ -170,10 +176,12 @@ bool SourceScanner::OpenBrace() {
   return false;
 }
 
-void SourceScanner::CloseBrace(int line) {
+void SourceScanner::CloseBrace(int line, size_t offset) {
   HeadToken braces;
   braces.kind = HeadToken::kBraces;
   braces.line = line;
+  braces.begin = offset;
+  braces.end = offset + 1;
   if (ctx_.skip_depth > 0) {
     if (--ctx_.skip_depth == 0) ctx_.head.Add(braces);
     return;
@@ -183,7 +191,7 @@ void SourceScanner::CloseBrace(int line) {
       --ctx_.group.braces;
       return;
     }
-    CloseGroup();  // the group never closed; the brace is a scope's
+    CloseGroup(offset);  // the group never closed; the brace is a scope's
   }
   if (ctx_.scopes.empty()) {
     ctx_.head.Reset();  // a stray brace
@@ -294,35 +302,52 @@ ScanResult SourceScanner::ScanToFunction(SourceLexer& source, TextWriter& out) {
         literal.kind = HeadToken::kLiteral;
         literal.text = bytes;
         literal.line = line;
+        literal.begin = t.begin;
+        literal.end = t.end;
         Feed(literal);
         break;
       }
       case TokenKind::kCode:
-        FeedCode(bytes, line);
+        FeedCode(bytes, line, t.begin);
         break;
       case TokenKind::kCloseBrace:
-        CloseBrace(line);
+        CloseBrace(line, t.begin);
         break;
       case TokenKind::kOpenBrace: {
         if (!OpenBrace()) break;
         out.WriteLines(text.substr(written, line_start - written));
-        size_t end = t.begin;
-        while (end > line_start &&
-               (text[end - 1] == ' ' || text[end - 1] == '\t')) {
-          --end;
+        const DeclarationHead& head = ctx_.head;
+        ScanResult found;
+        found.found = true;
+        found.header_text = text.substr(line_start, t.begin - line_start);
+        found.header_after_comment =
+            line_start > start && !IsLineEnd(text[line_start - 1]);
+        found.header_line = head.start_line() > 0 ? head.start_line() : line;
+        found.name = text.substr(head.name_begin(),
+                                 head.name_end() - head.name_begin());
+        size_t last = t.begin;
+        while (last > 0 && (IsBlank(text[last - 1]) || IsLineEnd(text[last - 1]))) {
+          --last;
         }
-        if (end > line_start) {
-          out.WriteLines(text.substr(line_start, end - line_start));
-          out.EndLine();
-        } else if (line_start > start && !IsLineEnd(text[line_start - 1])) {
-          out.EndLine();  // the diagram starts on a line of its own
-        }
-        ScanResult found{true, ctx_.head.start_line()};
-        if (found.header_line == 0) found.header_line = line;
+        const size_t first = std::min(head.start_offset(), last);
+        found.declaration = text.substr(first, last - first);
         ctx_.head.Reset();
         return found;
       }
     }
+  }
+}
+
+void WriteHeaderLine(const ScanResult& found, TextWriter& out) {
+  std::string_view line = found.header_text;
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+    line.remove_suffix(1);
+  }
+  if (!line.empty()) {
+    out.WriteLines(line);
+    out.EndLine();
+  } else if (found.header_after_comment) {
+    out.EndLine();  // the diagram starts on a line of its own
   }
 }
 

@@ -21,6 +21,17 @@ struct ScanResult {
   bool found = false;
   // The line where the function's declaration starts.
   int header_line = 0;
+  // The header line: what stands before the `{` on its line since the
+  // last line end or comment, blanks included; and whether that line began
+  // right after a comment, which the diagram file then holds unended.
+  std::string_view header_text;
+  bool header_after_comment = false;
+  // The function's name as written (`f`, `A::f`, `operator<`), empty when
+  // the declarator hides it; and the declaration from its first token to
+  // the `{`, without the blanks before the brace. Both point into the
+  // source text.
+  std::string_view name;
+  std::string_view declaration;
 };
 
 // Reads one source text from start to end, between the function bodies
@@ -30,11 +41,9 @@ class SourceScanner {
  public:
   // Copies what `source` holds from its read position to `out`, every line
   // end as CR LF and every other byte unchanged, and returns either:
-  // - found: right after the `{` of a function body. The header line (what
-  //   stands before the `{` on its line, since the last line end or
-  //   comment) is written without its trailing blanks and the `{`, then
-  //   CR LF; a header line of blanks writes nothing, or only the CR LF when
-  //   a comment on the brace's line is still open in `out`.
+  // - found: right after the `{` of a function body, with everything before
+  //   the header line written; the header line is the caller's to write
+  //   (WriteHeaderLine), or to keep as it stands.
   // - not found: at the end of `source`, with all of it written.
   // Throws IoError when a write fails.
   ScanResult ScanToFunction(SourceLexer& source, TextWriter& out);
@@ -53,6 +62,7 @@ class SourceScanner {
     bool expect_name = true;
     bool empty = true;
     int line = 0;
+    size_t begin = 0;
   };
   struct Scope {
     bool is_class = false;
@@ -76,11 +86,12 @@ class SourceScanner {
   };
 
   void Feed(const HeadToken& token);
-  void FeedCode(std::string_view run, int line);
-  void CloseGroup();
+  // `run` starts at `offset` in the source.
+  void FeedCode(std::string_view run, int line, size_t offset);
+  void CloseGroup(size_t end);
   // True when the `{` opens a function body.
   bool OpenBrace();
-  void CloseBrace(int line);
+  void CloseBrace(int line, size_t offset);
   void Directive(std::string_view text);
 
   // Each open conditional holds copies of the context; real code nests a
@@ -91,6 +102,12 @@ class SourceScanner {
   std::vector<Frame> frames_;
   int untracked_ = 0;  // conditionals open beyond kMaxFrames
 };
+
+// Writes the header line of a body to be replaced by its diagram: without
+// its trailing blanks and the `{`, then CR LF; a header line of blanks
+// writes nothing, or only the CR LF when a comment on the brace's line is
+// still unended in `out`. Throws IoError when a write fails.
+void WriteHeaderLine(const ScanResult& found, TextWriter& out);
 
 }  // namespace qvb
 

@@ -153,6 +153,24 @@ std::unique_ptr<ByteSink> StandardOutputSink() {
   return std::make_unique<FileSink>(STDOUT_FILENO, "standard output");
 }
 
+namespace {
+
+class DroppingSink : public ByteSink {
+ public:
+  void Write(const char*, size_t) override {}
+  void Close() override {}
+  const std::string& Name() const override { return name_; }
+
+ private:
+  std::string name_ = "<nothing>";
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSink> NullSink() {
+  return std::make_unique<DroppingSink>();
+}
+
 std::unique_ptr<ByteSource> MemorySource(std::string bytes, std::string name) {
   return std::make_unique<StringSource>(std::move(bytes), std::move(name));
 }

@@ -48,6 +48,9 @@ std::unique_ptr<ByteSink> CreateFileSink(const std::string& path);
 // (EPIPE when the reader went away).
 std::unique_ptr<ByteSink> StandardOutputSink();
 
+// A sink that drops every byte.
+std::unique_ptr<ByteSink> NullSink();
+
 // A source over a copy of `bytes`.
 std::unique_ptr<ByteSource> MemorySource(std::string bytes,
                                          std::string name = "<memory>");

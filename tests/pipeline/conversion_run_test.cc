@@ -189,6 +189,37 @@ TEST_F(ConversionRunTest, CxxScopesKeepTheirTextAroundTheDiagrams) {
   EXPECT_EQ(service.calls().size(), 7u);
 }
 
+TEST_F(ConversionRunTest, OnlyTheChosenFunctionsAreConverted) {
+  dir_.Write("source.c",
+             "int f(void) { a(); }\n"
+             "int g(void) {\n  b(); // kept\n}\n"
+             "int A::f() const\n{ c(); }\n");
+  auto convert = [&](std::vector<std::string> only, bool diagrams_only,
+                     FakeService& service) {
+    state_ = RunState();
+    state_.text_mode = TextMode::GbMode;
+    state_.program_dir = dir_.path();
+    state_.source_path = dir_.path() + "source.c";
+    state_.new_service_client = service.Factory();
+    state_.only_functions = std::move(only);
+    state_.chosen_diagrams_only = diagrams_only;
+    OpenSourceFile(state_);
+    ConvertSource(state_);
+    return Output();
+  };
+  FakeService service(Bracketed);
+  EXPECT_EQ(convert({"f"}, false, service),
+            "int f(void)\r\n<a(); }>\r\n\r\n"
+            "int g(void) {\r\n  b(); // kept\r\n}\r\n"
+            "int A::f() const\r\n<c(); }>\r\n\r\n");
+  EXPECT_EQ(service.calls().size(), 2u);
+
+  FakeService only(Bracketed);
+  EXPECT_EQ(convert({"A::f", "missing"}, true, only),
+            "int A::f() const\r\n<c(); }>\r\n");
+  EXPECT_EQ(only.calls().size(), 1u);
+}
+
 TEST_F(ConversionRunTest, DiagramRowsFollowTheHeaderLine) {
   FakeService service([](const std::u16string&) {
     return std::u16string{0xDA, 0xC4, 0xBF, 0xC0, 0xC4, 0xD9};

@@ -24,6 +24,7 @@ ScanOnceResult ScanOnce(const std::string& source) {
   SourceLexer lexer(source);
   SourceScanner scanner;
   const ScanResult r = scanner.ScanToFunction(lexer, writer);
+  if (r.found) WriteHeaderLine(r, writer);
   writer.Flush();
   return {out, r.found, source.substr(lexer.position())};
 }
@@ -299,6 +300,38 @@ TEST(SourceScannerTest, DeepConditionalsAreReadAsIfAbsentBeyondALimit) {
   for (int i = 0; i < 200; ++i) source += "}\n#else\nint x;\n#endif\n";
   source += "int g() { return 2; }\n";
   EXPECT_EQ(Bodies(source), (List{"return 1; }", "return 2; }"}));
+}
+
+TEST(SourceScannerTest, NamesTheFunctionAndItsDeclaration) {
+  struct Case {
+    std::string source;
+    std::string name;
+    std::string declaration;
+  } cases[] = {
+      {"int f(void) {}", "f", "int f(void)"},
+      {"static int\nlong_name(int a)  \n{ }", "long_name",
+       "static int\nlong_name(int a)"},
+      {"int A::B::get() const { }", "A::B::get", "int A::B::get() const"},
+      {"template <class T> T X<T>::max(T a) { }", "max",
+       "template <class T> T X<T>::max(T a)"},
+      {"bool A::operator==(const A&) const { }", "A::operator==",
+       "bool A::operator==(const A&) const"},
+      {"int operator()(int x) { }", "operator()", "int operator()(int x)"},
+      {"X::X(int a) : a_(a) { }", "X::X", "X::X(int a) : a_(a)"},
+      {"int old(a) int a; { }", "old", "int old(a) int a;"},
+      {"void (*signal(int s))(int) { }", "", "void (*signal(int s))(int)"},
+      {"namespace n { int g() { } }", "g", "int g()"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    TextWriter writer(MemorySink(&out));
+    SourceLexer lexer(c.source);
+    SourceScanner scanner;
+    const ScanResult r = scanner.ScanToFunction(lexer, writer);
+    ASSERT_TRUE(r.found) << c.source;
+    EXPECT_EQ(r.name, c.name) << c.source;
+    EXPECT_EQ(r.declaration, c.declaration) << c.source;
+  }
 }
 
 TEST(SourceScannerTest, HeaderLineIsWhereTheDeclarationStarts) {
