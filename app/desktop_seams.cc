@@ -64,7 +64,7 @@ FormSeams DesktopSeams() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   };
   seams.choose_file = ChooseFile;
-  seams.program_dir = [] { return ProgramDir(); };
+  seams.program_dir = [] { return OutputDir(ProgramDir()); };
   seams.set_current_dir = [](const std::string& dir) {
     return ::chdir(dir.c_str()) == 0;
   };

@@ -43,7 +43,8 @@ struct FormSeams {
       choose_file;
   // Makes the service client of each function body.
   ServiceClientFactory new_service_client;
-  // The directory of the executable, ending in '/'.
+  // The directory of the executable, ending in '/', or the user's data
+  // folder when the executable's cannot be written (OutputDir).
   std::function<std::string()> program_dir;
   // Changes the process's current directory; false when that failed.
   std::function<bool(const std::string& dir)> set_current_dir;

@@ -240,6 +240,11 @@ void TForm1::ShowInformation(const QString& text) {
 bool TForm1::Online() { return HasInternet(seams_.probe_urls(), seams_.probe); }
 
 void TForm1::Convert() {
+  // The window takes no input while the run lasts; the cursor says so.
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct RestoreCursor {
+    ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+  } restore;
   OpenSourceFile(state_);
   ConvertSource(state_);
 }

@@ -9,6 +9,7 @@
 
 #include "cli/convert_command.h"
 #include "cli/convert_report.h"
+#include "cli/tree_report.h"
 #include "platform/errors.h"
 #include "server/serve_command.h"
 
@@ -50,13 +51,21 @@ int RunVons(int argc, const char* const* argv, Console console) {
   const std::vector<Subcommand> table = {
       {"convert", "Turn every function body of a C or C++ file into a diagram",
        [&](CLI::App& app) {
-         app.add_option("FILE", convert.options.input,
-                        "source file, or - for standard input")
+         app.add_option("PATH", convert.options.inputs,
+                        "source files and folders (walked for .c .cc .cpp "
+                        ".cxx .h .hh .hpp .hxx), or - for standard input")
              ->required();
          convert.output_option = app.add_option(
              "-o,--output", convert.options.output,
              "write the diagram file here (with the byte-order mark of "
-             "UTF-8 mode); - for standard output, the default");
+             "UTF-8 mode); - for standard output, the default. For several "
+             "files or a folder: the folder for the diagram files, "
+             "a/b.c becoming a/b.c.ns.txt");
+         app.add_option("--function", convert.options.functions,
+                        "convert only the functions of this name (repeat "
+                        "for more); with one file and no -o, show only "
+                        "their diagrams")
+             ->take_all();
          auto* gb = app.add_flag("--gb", convert.gb,
                                  "GB2312 box glyphs; UTF-8 sources are "
                                  "re-encoded to code page 936 first");
@@ -70,7 +79,12 @@ int RunVons(int argc, const char* const* argv, Console console) {
          }
          if (convert.gb) convert.options.mode = TextMode::GbMode;
          if (convert.utf8) convert.options.mode = TextMode::Utf8Mode;
-         const std::string& input = convert.options.input;
+         if (IsTreeConversion(convert.options)) {
+           TreeReport report(c.err, c.err_is_terminal);
+           const int failed = RunTreeCommand(convert.options, &report);
+           return failed == 0 ? kExitDone : kExitFailed;
+         }
+         const std::string& input = convert.options.inputs.at(0);
          ConvertReport report(c.err, input == "-" ? "<stdin>" : input,
                               c.err_is_terminal);
          RunConvertCommand(convert.options, c.in, c.out, &report);

@@ -3,16 +3,15 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <iterator>
 #include <memory>
+#include <thread>
 
+#include "cli/file_conversion.h"
+#include "cli/private_temp_dir.h"
 #include "cli/replacing_file.h"
-#include "encoding/ansi_copy.h"
-#include "encoding/utf8_detection.h"
-#include "pipeline/conversion_run.h"
 #include "platform/errors.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
@@ -21,30 +20,6 @@
 
 namespace qvb {
 namespace {
-
-// A folder of our own for intermediate files, removed with everything in
-// it when the command ends, however it ends.
-class PrivateTempDir {
- public:
-  PrivateTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl =
-        std::string(base && *base ? base : "/tmp") + "/vons-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) {
-      throw IoError("cannot create a temporary folder in",
-                    tmpl.substr(0, tmpl.rfind('/')), errno);
-    }
-    path_ = tmpl + "/";
-  }
-  ~PrivateTempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 bool ServiceNamedByEnvironment() {
   const char* named = std::getenv("VONS_SERVICE");
@@ -64,38 +39,6 @@ std::string SaveStandardInput(std::istream& in, const std::string& dir) {
   return path;
 }
 
-// The source is read twice (encoding detection, then the conversion), so
-// what cannot be read twice is read once into a private copy: a pipe such
-// as `<(cat x.c)` or a socket. A device is no source file: /dev/zero would
-// never end.
-std::string SourceToRead(const std::string& path, const std::string& dir) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) ||
-      S_ISDIR(st.st_mode)) {
-    return path;  // opening it reports what is wrong, if anything
-  }
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-    throw IoError("cannot convert " + path + ": it is a device, not a file");
-  }
-  const std::string copy_path = dir + "source.c";
-  std::unique_ptr<ByteSource> source = OpenFileSource(path);
-  TextWriter copy(CreateFileSink(copy_path));
-  char buf[1 << 16];
-  for (size_t got; (got = source->Read(buf, sizeof buf)) > 0;) {
-    copy.Write(std::string_view(buf, got));
-  }
-  copy.Close();
-  source->Close();
-  return copy_path;
-}
-
-// True when `a` and `b` name the same file, by any name or link.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 void CopyToSink(const std::string& path, bool skip_mark, ByteSink& out) {
   TextReader in(OpenFileSource(path));
   if (skip_mark) {
@@ -108,60 +51,97 @@ void CopyToSink(const std::string& path, bool skip_mark, ByteSink& out) {
   }
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
+
+bool IsTreeConversion(const ConvertOptions& options) {
+  return options.inputs.size() > 1 ||
+         (options.inputs.size() == 1 && options.inputs[0] != "-" &&
+          IsDirectory(options.inputs[0]));
+}
 
 void RunConvertCommand(const ConvertOptions& options, std::istream& in,
                        ByteSink& out, ConvertObserver* observer) {
+  const std::string& input = options.inputs.at(0);
   const bool to_file = !options.output.empty() && options.output != "-";
-  if (to_file && options.input != "-" &&
-      SameFile(options.input, options.output)) {
+  if (to_file && input != "-" && SameFile(input, options.output)) {
     throw UsageError("the output " + options.output +
                      " is the input file; choose another name");
   }
   PrivateTempDir temp;
-  RunState state;
-  state.text_mode = options.mode.value_or(SystemTextMode());
-  state.program_dir = temp.path();
-  state.observer = observer;
-
-  state.source_path = options.input == "-"
-                          ? SaveStandardInput(in, temp.path())
-                          : SourceToRead(options.input, temp.path());
-  std::string source_bytes;
-  if (IsUtf8File(state.source_path, &source_bytes) &&
-      state.text_mode == TextMode::GbMode) {
-    MakeAnsiCopy(source_bytes, temp.path(), &state.source_path);
-  }
-  source_bytes = std::string();
+  FileJob job;
+  job.mode = options.mode.value_or(SystemTextMode());
+  job.temp_dir = temp.path();
+  job.only_functions = options.functions;
+  job.chosen_diagrams_only = !to_file;
+  job.source = input == "-" ? SaveStandardInput(in, temp.path())
+                            : SourceToRead(input, temp.path());
 
   std::unique_ptr<EmbeddedService> embedded;
-  if (!ServiceNamedByEnvironment())
-    embedded = std::make_unique<EmbeddedService>();
-  state.new_service_client = CurrentSoapClientFactory();
+  if (!ServiceNamedByEnvironment()) {
+    embedded = std::make_unique<EmbeddedService>(nullptr, /*threads=*/1);
+  }
+  const ServiceClientFactory factory = CurrentSoapClientFactory();
 
-  OpenSourceFile(state);
   if (to_file) {
     ReplacingFile target(options.output);
-    state.diagram_path = target.path();
-    ConvertSource(state);
+    job.diagram_path = target.path();
+    ConvertFile(job, factory, observer);
     target.Commit();
     return;
   }
-  const bool has_mark = state.text_mode == TextMode::Utf8Mode;
+  job.diagram_path = temp.path() + kDiagramFileName;
+  const bool has_mark = job.mode == TextMode::Utf8Mode;
   try {
-    ConvertSource(state);
+    ConvertFile(job, factory, observer);
   } catch (...) {
     // What was converted before the failure still reaches the user; a
     // failure of that copy must not hide the first one.
     try {
       if (observer) observer->OnOutputStarts();
-      CopyToSink(DiagramPath(state), has_mark, out);
+      CopyToSink(job.diagram_path, has_mark, out);
     } catch (...) {
     }
     throw;
   }
   if (observer) observer->OnOutputStarts();
-  CopyToSink(DiagramPath(state), has_mark, out);
+  CopyToSink(job.diagram_path, has_mark, out);
+}
+
+int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer) {
+  if (options.output.empty() || options.output == "-") {
+    throw UsageError(
+        "converting several files or a folder needs -o FOLDER for the "
+        "diagram files");
+  }
+  for (const std::string& input : options.inputs) {
+    if (input == "-") {
+      throw UsageError("- (standard input) can only be converted alone");
+    }
+  }
+  struct stat st;
+  if (::stat(options.output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    throw UsageError("-o " + options.output +
+                     " must be a folder when converting several files or a "
+                     "folder");
+  }
+  TreeJob job;
+  job.paths = options.inputs;
+  job.output_dir = options.output;
+  job.mode = options.mode.value_or(SystemTextMode());
+  job.only_functions = options.functions;
+
+  const int workers =
+      static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::unique_ptr<EmbeddedService> embedded;
+  if (!ServiceNamedByEnvironment()) {
+    embedded = std::make_unique<EmbeddedService>(nullptr, workers);
+  }
+  return RunTreeConversion(job, CurrentSoapClientFactory(), workers, observer);
 }
 
 }  // namespace qvb

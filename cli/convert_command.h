@@ -6,21 +6,29 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/tree_conversion.h"
 #include "pipeline/run_state.h"
 #include "platform/byte_stream.h"
 
 namespace qvb {
 
 struct ConvertOptions {
-  // A path, or "-" for standard input.
-  std::string input;
+  // Paths of files and folders, or "-" alone for standard input.
+  std::vector<std::string> inputs;
   // Where the diagram file goes; empty or "-": standard output, without a
-  // byte-order mark.
+  // byte-order mark. For a tree: the output folder.
   std::string output;
   // The text mode; unset: the one the system language gives.
   std::optional<TextMode> mode;
+  // Only the functions of these names are converted (see
+  // RunState::only_functions); empty: all.
+  std::vector<std::string> functions;
 };
+
+// True when `options` convert a tree: several inputs, or a folder.
+bool IsTreeConversion(const ConvertOptions& options);
 
 // Hears of a conversion's progress, and of the moment its result starts to
 // go to standard output.
@@ -29,10 +37,11 @@ class ConvertObserver : public RunObserver {
   virtual void OnOutputStarts() {}
 };
 
-// Converts options.input: encoding detection, the GB re-encoding in GbMode
-// (its copy in a private temporary folder, removed afterwards), one service
-// call per function body through the SOAP client, to the conversion server
-// that VONS_SERVICE names or to a service started inside this process.
+// Converts options.inputs[0], a file or "-": encoding detection, the GB
+// re-encoding in GbMode (its copy in a private temporary folder, removed
+// afterwards), one service call per function body through the SOAP client, to
+// the conversion server that VONS_SERVICE names or to a service started inside
+// this process.
 // - The input is read once: standard input, a pipe or a socket is first
 //   copied into the private folder; a device is refused.
 // - With an output file, the file is byte for byte what x.ns.txt would be.
@@ -41,12 +50,21 @@ class ConvertObserver : public RunObserver {
 //   is the input file itself (the same file by any name) is refused before
 //   anything is written.
 // - Without one, the same bytes less the byte-order mark go to `out`, also
-//   when the run fails part way.
+//   when the run fails part way; with options.functions, only the chosen
+//   functions' declarations and diagrams.
 // `in` is read for "-". `observer` (may be null) hears of progress.
 // Throws UsageError (an output that is the input), IoError (a write to
 // `out` that fails carries its errno), ServiceError.
 void RunConvertCommand(const ConvertOptions& options, std::istream& in,
                        ByteSink& out, ConvertObserver* observer);
+
+// Converts the tree that options.inputs name into the folder options.output
+// (RunTreeConversion), one worker per core, against the service that
+// VONS_SERVICE names or one started inside this process and sized to the
+// workers. Returns the number of files that failed. Throws UsageError when
+// there is no output folder, when it is a file, or when "-" is among the
+// inputs; IoError when the folder cannot be made.
+int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer);
 
 }  // namespace qvb
 

@@ -1,8 +1,12 @@
 #include "platform/program_dir.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/errors.h"
@@ -22,6 +26,38 @@ std::string ProgramDir() {
     // The link may have been cut short; try again with more room.
     buf.resize(buf.size() * 2);
   }
+}
+
+namespace {
+
+// Whether a file can be created in `dir`: the permission bits do not tell
+// (root passes them; a read-only mount does not), so one is.
+bool CanCreateIn(const std::string& dir) {
+  std::string probe = dir + ".quorvimble-probe-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+}  // namespace
+
+std::string OutputDir(const std::string& program_dir) {
+  if (CanCreateIn(program_dir)) return program_dir;
+  const char* data = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (data != nullptr && data[0] == '/') {
+    base = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home != nullptr ? home : "") + "/.local/share";
+  }
+  const std::string dir = base + "/quorvimble";
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) throw IoError("cannot create", dir, error.value());
+  return dir + "/";
 }
 
 }  // namespace qvb

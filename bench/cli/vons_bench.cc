@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "pipeline/body_collector.h"
+#include "platform/memory_tuning.h"
 #include "server/conversion_server.h"
 #include "service/convert_body.h"
 #include "service/soap_xml.h"
-#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -45,20 +45,26 @@ std::string GenerateSource(int functions, std::vector<std::string>* bodies) {
     std::string n = std::to_string(i);
     std::string body = "\n    int s = 0, i;\n";
     for (int k = 0; k < 1 + i % 4; ++k) {
-      body += "    for (i = 0; i < n; i++) {\n"
-              "        if (a[i] < " + std::to_string(k) + ") continue;\n"
-              "        s += a[i] * " + n + ";\n"
-              "    }\n";
+      body +=
+          "    for (i = 0; i < n; i++) {\n"
+          "        if (a[i] < " +
+          std::to_string(k) +
+          ") continue;\n"
+          "        s += a[i] * " +
+          n +
+          ";\n"
+          "    }\n";
     }
-    body += "    switch (s) {\n    case 0: return -1;\n"
-            "    default: break;\n    }\n    return s;\n}";
-    source += "/* function " + n + " */\nint f" + n + "(const int *a, int n)\n{" +
-              body + "\n\n";
+    body +=
+        "    switch (s) {\n    case 0: return -1;\n"
+        "    default: break;\n    }\n    return s;\n}";
+    source += "/* function " + n + " */\nint f" + n +
+              "(const int *a, int n)\n{" + body + "\n\n";
     std::string normalised = body;
     for (char& c : normalised) {
       if (c == '\n') c = ' ';
     }
-    qvb::NormaliseBody(normalised);
+    normalised = qvb::NormaliseBody(normalised);
     bodies->push_back(normalised);
   }
   return source;
@@ -69,8 +75,8 @@ double TimeVons(const std::string& source, const std::string& out) {
   pid_t pid = ::fork();
   if (pid == 0) {
     ::unsetenv("VONS_SERVICE");
-    ::execl(VONS_BINARY, VONS_BINARY, "convert", source.c_str(), "--utf8",
-            "-o", out.c_str(), static_cast<char*>(nullptr));
+    ::execl(VONS_BINARY, VONS_BINARY, "convert", source.c_str(), "--utf8", "-o",
+            out.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -108,8 +114,8 @@ double TimeFloor(const std::string& source, const std::string& copy,
                  const std::string& url,
                  const std::vector<std::string>& envelopes) {
   auto start = Clock::now();
-  std::filesystem::copy_file(
-      source, copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(source, copy,
+                             std::filesystem::copy_options::overwrite_existing);
   for (const std::string& e : envelopes) BarePost(url, e);
   return Seconds(Clock::now() - start);
 }

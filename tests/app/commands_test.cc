@@ -1,4 +1,6 @@
 // The five commands of the main window, driven through their handlers.
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -6,6 +8,7 @@
 #include "form_fixture.h"
 #include "pipeline/conversion_run.h"
 #include "platform/errors.h"
+#include "platform/program_dir.h"
 #include "server/embedded_service.h"
 #include "service/soap_client.h"
 
@@ -324,6 +327,46 @@ TEST_F(CommandsTest, ShowOpensTheDiagramFromTheProgramDirectory) {
   clipboard_ = "int a;";
   f.BClipRunClick();
   EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), "int a;\r\n\r\n");
+}
+
+TEST_F(CommandsTest, ProgramDirThatCannotBeWrittenSendsOutputsToTheDataFolder) {
+  // Installed where its users cannot write: /proc takes no file, whoever
+  // asks. The program's outputs go to the user's own data folder.
+  setenv("XDG_DATA_HOME", (work_dir_ + "data").c_str(), 1);
+  const std::string data = OutputDir("/proc/self/");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(data, work_dir_ + "data/quorvimble/");
+  program_dir_ = data;
+  mode_ = TextMode::GbMode;
+  WriteBytes(work_dir_ + "u.c", "int f(void) { /* \xE4\xB8\xAD */ }\n");
+  Form().Edit1->setText("u.c");
+  Form().BCRunClick();
+  EXPECT_TRUE(messages_.empty()) << messages_[0].text.toStdString();
+  EXPECT_EQ(Entries(data), (std::vector<std::string>{"x.ns.txt", "x_ansi.C"}));
+  Form().VoNSShowClick();
+  EXPECT_EQ(opened_,
+            std::vector<QString>{QString::fromStdString(data + "x.ns.txt")});
+}
+
+TEST_F(CommandsTest, TheCursorIsBusyWhileAConversionRuns) {
+  std::vector<bool> busy;
+  service_->fail = [&] {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    busy.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+  };
+  WriteBytes(work_dir_ + "two.c",
+             "int a(void) { x(); }\nint b(void) { y(); }\n");
+  Form().Edit1->setText("two.c");
+  Form().BCRunClick();
+  EXPECT_EQ(busy, (std::vector<bool>{true, true}));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  // Also when the run fails.
+  service_->fail = [] { throw ServiceError("down"); };
+  Form().BCRunClick();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text.toStdString(), "down.");
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(CommandsTest, ShowGoesOnWhenTheDirectoryCannotBeEntered) {

@@ -271,7 +271,6 @@ TEST_F(VonsTest, UnusableInputsFailNamingThePathAndWriteNothing) {
   } cases[] = {
       {dir_ + "missing.c",
        "vons: cannot open " + dir_ + "missing.c: No such file or directory\n"},
-      {dir_, "vons: cannot open " + dir_ + ": Is a directory\n"},
       {"/proc/self/mem",
        "vons: cannot read /proc/self/mem: Input/output error\n"},
   };
@@ -423,6 +422,8 @@ TEST_F(VonsTest, CommandsAndOutputsAreNamedPlainly) {
   }
   ProcessResult help = Vons({"help"});
   EXPECT_EQ(help.exit_code, 0);
+  ProcessResult convert_usage = Vons({"convert", "--help"});
+  EXPECT_NE(convert_usage.out.find("--function"), std::string::npos);
   EXPECT_NE(help.out.find("convert"), std::string::npos);
   ProcessResult convert_help = Vons({"help", "convert"});
   EXPECT_EQ(convert_help.exit_code, 0);
@@ -431,6 +432,88 @@ TEST_F(VonsTest, CommandsAndOutputsAreNamedPlainly) {
   ProcessResult dash = Vons({"convert", kExamples + "/queue.c", "-o", "-"});
   EXPECT_EQ(dash.exit_code, 0);
   EXPECT_EQ(dash.out, Vons({"convert", kExamples + "/queue.c"}).out);
+}
+
+TEST_F(VonsTest, WholeTreesConvertIntoAnOutputFolder) {
+  const std::string src = dir_ + "src/";
+  fs::create_directories(src + "a/deep");
+  fs::create_directories(src + "b c");
+  fs::copy_file(kExamples + "/queue.c", src + "a/deep/queue.c");
+  fs::copy_file(kExamples + "/inventory.cpp",
+                src +
+                    "b c/\xC3\x9Cn\xC3\xAF c\xC3\xB6"
+                    "d\xC3\xA9.CPP");
+  fs::copy_file(kExamples + "/parser.c", src + "parser.h");
+  temp_.Write("src/notes.txt", "not a source file");
+  fs::create_directory_symlink("..", src + "a/loop");  // walked once
+  // A source that cannot be read fails alone.
+  fs::create_symlink("/proc/self/mem", src + "a/unreadable.c");
+
+  const std::string out = src + "out";  // inside the tree it converts
+  ProcessResult r = Vons({"convert", src, "-o", out});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "vons: " + src + "a/unreadable.c: cannot read " + src +
+                       "a/unreadable.c: Input/output error\n");
+  std::vector<std::string> written;
+  for (const auto& e : fs::recursive_directory_iterator(out)) {
+    if (e.is_regular_file()) {
+      written.push_back(fs::relative(e.path(), out).string());
+    }
+  }
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"a/deep/queue.c.ns.txt",
+                                               "b c/\xC3\x9Cn\xC3\xAF c\xC3\xB6"
+                                               "d\xC3\xA9.CPP.ns.txt",
+                                               "parser.h.ns.txt"}));
+  // Each diagram file is what one file's conversion writes.
+  ProcessResult one =
+      Vons({"convert", src + "a/deep/queue.c", "-o", dir_ + "queue.ns.txt"});
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(ReadFile(out + "/a/deep/queue.c.ns.txt"),
+            ReadFile(dir_ + "queue.ns.txt"));
+
+  // Again, with the output folder now full of files: none is converted.
+  fs::remove(src + "a/unreadable.c");
+  ProcessResult again = Vons({"convert", src, "-o", out});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+
+  // Files named go by their name; a tree needs an output folder.
+  ProcessResult named = Vons({"convert", src + "a/deep/queue.c",
+                              src + "parser.h", "-o", dir_ + "named"});
+  EXPECT_EQ(named.exit_code, 0) << named.err;
+  EXPECT_TRUE(fs::exists(dir_ + "named/queue.c.ns.txt"));
+  EXPECT_TRUE(fs::exists(dir_ + "named/parser.h.ns.txt"));
+  ProcessResult no_output = Vons({"convert", src});
+  EXPECT_EQ(no_output.exit_code, 2);
+  EXPECT_EQ(no_output.err,
+            "vons: converting several files or a folder needs -o FOLDER for "
+            "the diagram files\n");
+}
+
+TEST_F(VonsTest, ChosenFunctionsOnly) {
+  const std::string queue = kExamples + "/queue.c";
+  ProcessResult shown = Vons({"convert", queue, "--function", "queue_pop",
+                              "--function", "queue_is_full"});
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(shown.out.rfind("static int queue_is_full(const struct queue *q)"
+                            "\r\n\xE2\x94\x8C",
+                            0),
+            0u)
+      << shown.out;
+  EXPECT_NE(shown.out.find("\r\nint queue_pop(struct queue *q, int *value)"
+                           "\r\n\xE2\x94\x8C"),
+            std::string::npos);
+  EXPECT_EQ(shown.out.find("queue_push"), std::string::npos);
+
+  // Into a file, the other functions keep their text.
+  ProcessResult file = Vons(
+      {"convert", queue, "--function", "queue_pop", "-o", dir_ + "pop.ns.txt"});
+  ASSERT_EQ(file.exit_code, 0) << file.err;
+  const std::string written = ReadFile(dir_ + "pop.ns.txt");
+  EXPECT_NE(written.find("int queue_push(struct queue *q, int value)\r\n{"),
+            std::string::npos);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\xE2') > 0, true);
 }
 
 TEST_F(VonsTest, HelpAndVersion) {

@@ -1,0 +1,46 @@
+// One source file converted into one diagram file: the steps that
+// `vons convert` takes for a single file and for each file of a tree.
+#ifndef QVB_CLI_FILE_CONVERSION_H_
+#define QVB_CLI_FILE_CONVERSION_H_
+
+#include <string>
+#include <vector>
+
+#include "pipeline/run_state.h"
+#include "service/iquorvimble1.h"
+
+namespace qvb {
+
+struct FileJob {
+  // What to read: a regular file, or a private copy (SourceToRead).
+  std::string source;
+  // Where the bytes of x.ns.txt go.
+  std::string diagram_path;
+  TextMode mode = TextMode::Utf8Mode;
+  // A private folder for the GB re-encoding, with its trailing '/'.
+  std::string temp_dir;
+  // As RunState::only_functions and chosen_diagrams_only.
+  std::vector<std::string> only_functions;
+  bool chosen_diagrams_only = false;
+};
+
+// Encoding detection, the re-encoding of a UTF-8 source in GbMode, and the
+// run, one call per body with a client from `factory`. Throws IoError,
+// ServiceError.
+void ConvertFile(const FileJob& job, const ServiceClientFactory& factory,
+                 RunObserver* observer);
+
+// The path to read `path` from. The source is read twice (encoding
+// detection, then the run), so what cannot be read twice is first read once
+// into `temp_dir`: a pipe such as `<(cat x.c)` or a socket. Anything else is
+// read where it is (opening it reports what is wrong). Throws IoError for a
+// device, which is no source file (/dev/zero would never end), or when the
+// copy fails.
+std::string SourceToRead(const std::string& path, const std::string& temp_dir);
+
+// True when `a` and `b` name the same existing file, by any name or link.
+bool SameFile(const std::string& a, const std::string& b);
+
+}  // namespace qvb
+
+#endif  // QVB_CLI_FILE_CONVERSION_H_
