@@ -1,5 +1,6 @@
 #include "pipeline/diagram_frame.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qvb {
@@ -23,8 +24,6 @@ constexpr std::array<uint8_t, 256> MakeArmTable() {
 
 constexpr std::array<uint8_t, 256> kArms = MakeArmTable();
 
-constexpr BoxArm kDirections[] = {kArmUp, kArmDown, kArmLeft, kArmRight};
-
 constexpr uint8_t Opposite(uint8_t arm) {
   switch (arm) {
     case kArmUp:
@@ -38,108 +37,68 @@ constexpr uint8_t Opposite(uint8_t arm) {
   }
 }
 
-// Marks kept per byte while the figures are found.
-enum : uint8_t { kMeets = 1, kSeen = 2 };
-
-constexpr size_t kNone = static_cast<size_t>(-1);
-
-class Grid {
- public:
-  Grid(std::string_view diagram, size_t width)
-      : diagram_(diagram), width_(width) {}
-
-  uint8_t Arms(size_t at) const {
-    return kArms[static_cast<unsigned char>(diagram_[at])];
-  }
-
-  // The byte that the arm `arm` of the byte at `at` points at, or kNone
-  // when it points out of the diagram.
-  size_t Neighbour(size_t at, uint8_t arm) const {
-    const size_t col = at % width_;
-    switch (arm) {
-      case kArmUp:
-        return at >= width_ ? at - width_ : kNone;
-      case kArmDown:
-        return diagram_.size() - at > width_ ? at + width_ : kNone;
-      case kArmLeft:
-        return col > 0 ? at - 1 : kNone;
-      default:
-        return col + 1 < width_ && at + 1 < diagram_.size() ? at + 1 : kNone;
-    }
-  }
-
-  // The byte that the arm `arm` of the byte at `at` meets, or kNone when it
-  // meets none (also when it points out of the diagram).
-  size_t Partner(size_t at, uint8_t arm) const {
-    const size_t next = Neighbour(at, arm);
-    if (next == kNone || !(Arms(next) & Opposite(arm))) return kNone;
-    return next;
-  }
-
-  bool AllArmsMeet(size_t at) const {
-    const uint8_t arms = Arms(at);
-    for (uint8_t arm : kDirections) {
-      if (!(arms & arm)) continue;
-      const size_t next = Neighbour(at, arm);
-      if (next != kNone && !(Arms(next) & Opposite(arm))) return false;
-    }
-    return true;
-  }
-
-  size_t width() const { return width_; }
-
- private:
-  std::string_view diagram_;
-  size_t width_;
-};
-
 }  // namespace
 
 uint8_t BoxArms(unsigned char byte) { return kArms[byte]; }
 
-std::vector<bool> FrameBytes(std::string_view diagram, size_t width) {
-  const Grid grid(diagram, width);
-  std::vector<uint8_t> marks(diagram.size(), 0);
-  for (size_t i = 0; i < diagram.size(); ++i) {
-    if (grid.Arms(i) != 0 && grid.AllArmsMeet(i)) marks[i] = kMeets;
-  }
-
-  std::vector<bool> frame(diagram.size(), false);
-  std::vector<size_t> figure;
-  std::vector<size_t> pending;
-  // Figures are walked in the order of their first byte, so every figure
-  // that holds a byte of the first row is walked from there, and its bytes
-  // are settled as they are reached. That one is the engine's frame and
-  // the only large figure; the others, mostly stray text bytes, are kept
-  // until it is known whether they close.
-  for (size_t start = 0; start < diagram.size(); ++start) {
-    if (grid.Arms(start) == 0 || (marks[start] & kSeen)) continue;
-    const bool first_row = start < grid.width();
-    bool closed = true;
-    figure.clear();
-    pending.assign(1, start);
-    marks[start] |= kSeen;
-    while (!pending.empty()) {
-      const size_t at = pending.back();
-      pending.pop_back();
-      const bool meets = marks[at] & kMeets;
-      if (first_row) {
-        frame[at] = meets;
-      } else {
-        figure.push_back(at);
-        closed = closed && meets;
-      }
-      for (uint8_t arm : kDirections) {
-        if (!(grid.Arms(at) & arm)) continue;
-        const size_t next = grid.Partner(at, arm);
-        if (next != kNone && !(marks[next] & kSeen)) {
-          marks[next] |= kSeen;
-          pending.push_back(next);
-        }
-      }
+std::vector<uint8_t> FrameBytes(std::string_view diagram, size_t width) {
+  const size_t size = diagram.size();
+  const auto arms = [&](size_t at) {
+    return kArms[static_cast<unsigned char>(diagram[at])];
+  };
+  // A figure whose bytes all meet is closed, so every byte whose arms all
+  // meet is frame unless its figure also holds one that does not and holds
+  // no byte of the first row. A drawn frame has no byte that does not
+  // meet, so the figures are walked only from such bytes, which are mostly
+  // stray text bytes, one or two to a figure.
+  std::vector<uint8_t> frame(size, 0);
+  std::vector<size_t> loose;
+  for (size_t row = 0; row < size; row += width) {
+    const size_t row_end = std::min(size, row + width);
+    for (size_t at = row; at < row_end; ++at) {
+      const uint8_t own = arms(at);
+      if (own == 0) continue;
+      // An arm that points out of the diagram is not held against its byte.
+      const bool meets =
+          (!(own & kArmUp) || at < width || (arms(at - width) & kArmDown)) &&
+          (!(own & kArmDown) || size - at <= width ||
+           (arms(at + width) & kArmUp)) &&
+          (!(own & kArmLeft) || at == row || (arms(at - 1) & kArmRight)) &&
+          (!(own & kArmRight) || at + 1 == row_end ||
+           (arms(at + 1) & kArmLeft));
+      frame[at] = meets;
+      if (!meets) loose.push_back(at);
     }
-    if (closed) {
-      for (size_t at : figure) frame[at] = true;
+  }
+  if (loose.empty()) return frame;
+
+  std::vector<uint8_t> seen(size, 0);
+  std::vector<size_t> figure;
+  for (size_t start : loose) {
+    if (seen[start]) continue;
+    bool first_row = false;
+    figure.assign(1, start);
+    seen[start] = 1;
+    for (size_t k = 0; k < figure.size(); ++k) {
+      const size_t at = figure[k];
+      const size_t col = at % width;
+      const uint8_t own = arms(at);
+      first_row = first_row || at < width;
+      // Adds the byte at `next` when the arm `arm` meets it.
+      const auto link = [&](uint8_t arm, bool inside, size_t next) {
+        if ((own & arm) && inside && (arms(next) & Opposite(arm)) &&
+            !seen[next]) {
+          seen[next] = 1;
+          figure.push_back(next);
+        }
+      };
+      link(kArmUp, at >= width, at - width);
+      link(kArmDown, size - at > width, at + width);
+      link(kArmLeft, col > 0, at - 1);
+      link(kArmRight, col + 1 < width && at + 1 < size, at + 1);
+    }
+    if (!first_row) {
+      for (size_t at : figure) frame[at] = 0;
     }
   }
   return frame;

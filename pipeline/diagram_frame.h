@@ -20,7 +20,8 @@ enum BoxArm : uint8_t { kArmUp = 1, kArmDown = 2, kArmLeft = 4, kArmRight = 8 };
 uint8_t BoxArms(unsigned char byte);
 
 // For each byte of `diagram`, cut into rows of `width` bytes (the last row
-// may be shorter), whether it is frame. `width` must be at least 1.
+// may be shorter), 1 when it is frame and 0 when not. `width` must be at
+// least 1.
 //
 // An arm of a box code meets when the byte it points at (the one above or
 // below in the same column, or the one beside it in the same row) is a box
@@ -41,7 +42,7 @@ uint8_t BoxArms(unsigned char byte);
 // text) is taken for frame.
 //
 // Time and memory are linear in the size of the diagram.
-std::vector<bool> FrameBytes(std::string_view diagram, size_t width);
+std::vector<uint8_t> FrameBytes(std::string_view diagram, size_t width);
 
 }  // namespace qvb
 

@@ -105,18 +105,34 @@ void WriteRows(RunState& state, int half) {
     glyph[state.box_codes[i]] = state.box_glyphs[half * 11 + i];
   }
   const bool utf8 = half == 1;
-  const std::vector<bool> frame = FrameBytes(text, width);
+  const std::vector<uint8_t> frame = FrameBytes(text, width);
   for (size_t row = 0; row < text.size(); row += width) {
     const size_t end = std::min(text.size(), row + width);
     // The columns that the cell's text written since the last glyph is
     // short of its bytes.
     size_t lost = 0;
     for (size_t i = row; i < end;) {
+      if (ByteAt(text, i) < 0x80) {
+        size_t ascii_end = i + 1;
+        while (ascii_end < end && ByteAt(text, ascii_end) < 0x80) ++ascii_end;
+        out.Write(text.substr(i, ascii_end - i));
+        i = ascii_end;
+        continue;
+      }
+      if (frame[i]) {
+        Pad(out, lost);
+        lost = 0;
+        out.Write(glyph[ByteAt(text, i)]);
+        ++i;
+        continue;
+      }
       char32_t code_point = 0;
-      const size_t length =
+      size_t length =
           utf8 ? Utf8Char(text, i, end, &code_point) : GbkChar(text, i, end);
-      if (length > 0 && std::find(frame.begin() + i, frame.begin() + i + length,
-                                  true) == frame.begin() + i + length) {
+      for (size_t k = 1; k < length; ++k) {
+        if (frame[i + k]) length = 0;
+      }
+      if (length > 0) {
         out.Write(text.substr(i, length));
         if (utf8) lost += length - DisplayWidth(code_point);
         i += length;

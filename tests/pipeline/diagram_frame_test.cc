@@ -11,7 +11,7 @@ namespace {
 
 // FrameBytes of `diagram` as rows of '#' (frame) and '.' (not frame).
 std::vector<std::string> FrameMap(const std::string& diagram, size_t width) {
-  const std::vector<bool> frame = FrameBytes(diagram, width);
+  const std::vector<uint8_t> frame = FrameBytes(diagram, width);
   std::vector<std::string> rows;
   for (size_t i = 0; i < diagram.size(); ++i) {
     if (i % width == 0) rows.emplace_back();
@@ -110,7 +110,7 @@ TEST(DiagramFrameTest, ATextByteEqualToEachCodeIsNeverFrame) {
       text_row[col] = static_cast<char>(code);
       const std::string diagram = Grid({"┌───┐"}) + text_row + Grid({"├───┤"}) +
                                   text_row + text_row + Grid({"└───┘"});
-      const std::vector<bool> frame = FrameBytes(diagram, 5);
+      const std::vector<uint8_t> frame = FrameBytes(diagram, 5);
       for (size_t row : {1, 3, 4}) {
         EXPECT_FALSE(frame[row * 5 + col])
             << "code " << code << " at row " << row << " column " << col;

@@ -334,7 +334,7 @@ void CheckMode(TextMode mode, const std::vector<std::string>& pool,
                          << (mode == TextMode::GbMode ? GbkToUtf8(written)
                                                       : written);
     const size_t width = RowWidth(diagram);
-    const std::vector<bool> frame = FrameBytes(diagram, width);
+    const std::vector<uint8_t> frame = FrameBytes(diagram, width);
     for (size_t i = 0; i < diagram.size(); ++i) {
       const auto box = [&](size_t k) {
         return BoxArms(static_cast<unsigned char>(diagram[k])) != 0 &&
