@@ -7,11 +7,22 @@
 namespace qvb {
 namespace {
 
-// A cell never gets narrower than this many columns unless its text is
-// shorter: about three words of code.
-constexpr int kMinText = 16;
-// Words up to this length are never broken for want of width.
-constexpr int kMaxWord = 32;
+// How narrow a cell of text may get, level by level: never below `floor`
+// columns (unless its text is shorter), nor below its longest piece
+// without a place to break, up to `piece` columns. Two columns side by side
+// keep the first level (about three words of code, and any identifier of a
+// sane length whole) when it fits; where it does not, they go down level by
+// level, the wider giving way first. So cells get narrow, and then
+// identifiers get cut, only where the nesting leaves no other room.
+struct CellFloor {
+  int floor;
+  int piece;
+};
+constexpr CellFloor kCellFloors[] = {
+    {16, kWidthBudget - 2}, {16, 32}, {12, 32}, {10, 32}, {8, 32}, {8, 24}};
+static_assert(std::size(kCellFloors) == kWidthLevels);
+constexpr int kLast = kWidthLevels - 1;
+
 // Columns from a loop's left edge to its body's left line.
 constexpr int kBar = 4;
 // Width of an empty cell, such as the missing else of an if.
@@ -36,30 +47,49 @@ int NoteRows(const Group& g) {
   return EndsInText(g.body) ? 1 : 2;
 }
 
+// Minimum widths by level.
+using Mins = int[kWidthLevels];
+
 class Arranger {
  public:
-  explicit Arranger(const TextWrapper& text) : text_(text) {}
+  // `budget`: the units of text that trying widths may arrange in all.
+  Arranger(const TextWrapper& text, int64_t budget)
+      : text_(text), budget_(budget) {}
 
   int TextPref(Span t) const { return std::min(Length(t), kWidthBudget); }
-  int TextMin(Span t) const {
+  void TextMins(Span t, Mins& out) const {
     int len = Length(t);
-    if (len <= kMinText) return len;
-    return std::min(
-        len, std::max(kMinText, std::min(text_.LongestPiece(t), kMaxWord)));
+    int piece = len > kCellFloors[kLast].floor ? text_.LongestPiece(t) : len;
+    for (int l = 0; l < kWidthLevels; ++l) {
+      const CellFloor& f = kCellFloors[l];
+      out[l] = len <= f.floor
+                   ? len
+                   : std::min(len, std::max(f.floor, std::min(piece, f.piece)));
+    }
   }
 
   void Measure(Node* n) {
+    Mins text;
     switch (n->kind) {
       case NodeKind::kText:
         n->pref_width = TextPref(n->text);
-        n->min_width = TextMin(n->text);
+        TextMins(n->text, n->min_width);
+        n->units = Length(n->text);
+        n->rows = 1 + (n->units - 1) / (kWidthBudget - 2);
         break;
       case NodeKind::kSequence:
-        n->pref_width = n->min_width = kEmpty;
+        n->pref_width = kEmpty;
+        std::fill(std::begin(n->min_width), std::end(n->min_width), kEmpty);
+        n->rows = n->children.empty() ? 1 : -1;
+        n->units = 0;
         for (Node* c : n->children) {
           Measure(c);
+          n->rows += c->rows + 1;
+          n->units += c->units;
           n->pref_width = std::max(n->pref_width, c->pref_width);
-          n->min_width = std::max(n->min_width, c->min_width);
+          for (int l = 0; l < kWidthLevels; ++l) {
+            n->min_width[l] = std::max(n->min_width[l], c->min_width[l]);
+          }
         }
         break;
       case NodeKind::kIf: {
@@ -67,43 +97,69 @@ class Arranger {
         Node* e = n->children[1];
         Measure(t);
         Measure(e);
-        n->min_width =
-            std::max(TextMin(n->text) + 4, t->min_width + e->min_width + 1);
+        TextMins(n->text, text);
+        for (int l = 0; l < kWidthLevels; ++l) {
+          n->min_width[l] =
+              std::max(text[l] + 4, t->min_width[l] + e->min_width[l] + 1);
+        }
         n->pref_width =
             std::max(TextPref(n->text) + 4, t->pref_width + e->pref_width + 1);
+        n->rows = 2 + std::max(t->rows, e->rows);
+        n->units = Length(n->text) + t->units + e->units;
         break;
       }
       case NodeKind::kHeaded:
       case NodeKind::kDoWhile: {
         Node* b = n->children[0];
         Measure(b);
-        n->min_width = std::max(TextMin(n->text), b->min_width + kBar);
+        TextMins(n->text, text);
         n->pref_width = std::max(TextPref(n->text), b->pref_width + kBar);
+        for (int l = 0; l < kWidthLevels; ++l) {
+          n->min_width[l] = std::max(text[l], b->min_width[l] + kBar);
+        }
+        n->rows = 2 + b->rows;
+        n->units = Length(n->text) + b->units;
         if (n->kind == NodeKind::kDoWhile) {
-          n->min_width = std::max(n->min_width, TextMin(n->tail));
+          n->rows += 2;
+          n->units += Length(n->tail);
+          TextMins(n->tail, text);
           n->pref_width = std::max(n->pref_width, TextPref(n->tail));
+          for (int l = 0; l < kWidthLevels; ++l) {
+            n->min_width[l] = std::max(n->min_width[l], text[l]);
+          }
         }
         break;
       }
       case NodeKind::kMulti: {
-        int lmin = kEmpty, lpref = kEmpty, bmin = kEmpty, bpref = kEmpty;
+        int lpref = kEmpty, bpref = kEmpty;
+        std::fill(std::begin(n->label_min), std::end(n->label_min), kEmpty);
+        n->rows = 1;
+        n->units = Length(n->text);
         for (Group& g : n->groups) {
-          for (Span l : g.labels) {
-            lmin = std::max(lmin, TextMin(l));
-            lpref = std::max(lpref, TextPref(l) + 1);
+          int label_rows = 0;
+          for (Span label : g.labels) {
+            ++label_rows;
+            n->units += Length(label);
+            TextMins(label, text);
+            for (int l = 0; l < kWidthLevels; ++l) {
+              n->label_min[l] = std::max(n->label_min[l], text[l]);
+            }
+            lpref = std::max(lpref, TextPref(label) + 1);
           }
           Measure(g.body);
-          int note =
-              g.falls_through ? static_cast<int>(kFallsThrough.size()) : 0;
-          bmin = std::max({bmin, g.body->min_width, note});
-          bpref = std::max({bpref, g.body->pref_width, note});
+          n->rows += 1 + std::max(label_rows, g.body->rows + NoteRows(g));
+          n->units += g.body->units;
+          bpref = std::max({bpref, g.body->pref_width, NoteWidth(g)});
         }
-        n->label_min = lmin;
+        Mins body;
+        BodyMins(n, body);
+        TextMins(n->text, text);
+        for (int l = 0; l < kWidthLevels; ++l) {
+          n->min_width[l] = std::max(text[l], n->label_min[l] + 1 + body[l]);
+        }
         n->label_pref = lpref;
-        n->min_width = std::max(TextMin(n->text), lmin + 1 + bmin);
-        n->pref_width = std::max(TextPref(n->text), lpref + 1 + bpref);
-        n->body_min = bmin;
         n->body_pref = bpref;
+        n->pref_width = std::max(TextPref(n->text), lpref + 1 + bpref);
         break;
       }
     }
@@ -126,11 +182,15 @@ class Arranger {
         Node* t = n->children[0];
         Node* e = n->children[1];
         int avail = w - 1;
-        n->split =
-            t->pref_width + e->pref_width <= avail
-                ? t->pref_width + (avail - t->pref_width - e->pref_width) / 2
-                : Split(avail, t->pref_width, t->min_width, e->pref_width,
-                        e->min_width);
+        if (t->pref_width + e->pref_width <= avail) {
+          n->split =
+              t->pref_width + (avail - t->pref_width - e->pref_width) / 2;
+        } else {
+          int level;
+          n->split = Share(avail, t->pref_width, t->min_width, e->pref_width,
+                           e->min_width, &level);
+          n->split = ByHeight(t, e, avail, n->split, level);
+        }
         Assign(t, n->split);
         Assign(e, avail - n->split);
         n->height = text_.CountLines(n->text, w - 4) + 1 +
@@ -148,11 +208,14 @@ class Arranger {
         break;
       case NodeKind::kMulti: {
         // Labels get their full width when the bodies still fit beside
-        // them; else the wider side gives way first.
+        // them; else they share as two columns do.
         int k = n->label_pref;
         if (k + 1 + n->body_pref > w) {
-          k = Split(w - 1, n->label_pref, n->label_min, n->body_pref,
-                    n->body_min);
+          Mins body;
+          BodyMins(n, body);
+          int level;
+          k = Share(w - 1, n->label_pref, n->label_min, n->body_pref, body,
+                    &level);
         }
         n->split = k;
         n->height = text_.CountLines(n->text, w);
@@ -172,24 +235,87 @@ class Arranger {
   }
 
  private:
-  // Width of the first of two columns side by side that share `avail`
-  // when their preferred widths do not both fit: the wider gives way
-  // first, down to the other's preference, then both alike, never below
-  // either one's minimum.
-  static int Split(int avail, int pref_a, int min_a, int pref_b, int min_b) {
+  // Width of the then column `t` out of `avail`, given `a` by Share at
+  // `level`. A column that stays shorter than the other would be at any
+  // width gives up, for the other's text, the width it can spare without
+  // taking more rows.
+  int ByHeight(Node* t, Node* e, int avail, int a, int level) {
+    if (avail - a < e->pref_width && a > t->min_width[level]) {
+      int lo = std::max(t->min_width[level], avail - e->pref_width);
+      return Narrowest(t, lo, a, e->rows);
+    }
+    if (a < t->pref_width && avail - a > e->min_width[level]) {
+      int lo = std::max(e->min_width[level], avail - t->pref_width);
+      return avail - Narrowest(e, lo, avail - a, t->rows);
+    }
+    return a;
+  }
+
+  // The narrowest width from `lo` up to `w` at which `n` takes no more
+  // rows than at `w`, when those are fewer than `other_rows`; else `w`.
+  // Trying widths costs a few arrangements of `n`: a budget proportional
+  // to the body bounds them, so that no body makes the layout slow.
+  int Narrowest(Node* n, int lo, int w, int other_rows) {
+    if (lo >= w || n->rows >= other_rows) return w;
+    int64_t cost = int64_t{n->units + 1} * 8;
+    if (cost > budget_) return w;
+    budget_ -= cost;
+    Assign(n, w);
+    int rows = n->height;
+    if (rows >= other_rows) return w;
+    while (lo < w) {
+      int mid = lo + (w - lo) / 2;
+      Assign(n, mid);
+      if (n->height <= rows) {
+        w = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return w;
+  }
+
+  static int NoteWidth(const Group& g) {
+    return g.falls_through ? static_cast<int>(kFallsThrough.size()) : 0;
+  }
+
+  // The minimum widths of the body column of a kMulti node.
+  static void BodyMins(const Node* n, Mins& out) {
+    std::fill(std::begin(out), std::end(out), kEmpty);
+    for (const Group& g : n->groups) {
+      int note = NoteWidth(g);
+      for (int l = 0; l < kWidthLevels; ++l) {
+        out[l] = std::max({out[l], g.body->min_width[l], note});
+      }
+    }
+  }
+
+  // Width of the first of two columns side by side that share `avail`,
+  // less than their preferred widths. They keep the most generous level of
+  // minimum widths that fits both; above it, the wider column gives way
+  // first (down to the other's width), then both alike, up to their
+  // preferences or the minimums of the level before.
+  static int Share(int avail, int pref_a, const Mins& min_a, int pref_b,
+                   const Mins& min_b, int* level) {
+    int l = 0;
+    while (l < kLast && min_a[l] + min_b[l] > avail) ++l;
+    *level = l;
+    int up_a = l == 0 ? pref_a : min_a[l - 1];
+    int up_b = l == 0 ? pref_b : min_b[l - 1];
     int a;
-    if (pref_a <= avail / 2) {
-      a = pref_a;
-    } else if (pref_b <= avail / 2) {
-      a = avail - pref_b;
+    if (up_a <= avail / 2) {
+      a = up_a;
+    } else if (up_b <= avail / 2) {
+      a = avail - up_b;
     } else {
       a = (avail + 1) / 2;
     }
-    a = std::max(a, min_a);
-    return std::min(a, avail - min_b);
+    a = std::max(a, min_a[l]);
+    return std::max(1, std::min(a, avail - min_b[l]));
   }
 
   const TextWrapper& text_;
+  int64_t budget_;
 };
 
 class Painter {
@@ -295,11 +421,13 @@ class Painter {
 }  // namespace
 
 int64_t Arrange(StatementTree& tree, const TextWrapper& text) {
-  Arranger arranger(text);
+  Arranger arranger(text, 4 * static_cast<int64_t>(text.body().size()) + 4096);
   Node* root = tree.root();
   arranger.Measure(root);
+  int l = 0;
+  while (l < kLast && root->min_width[l] > kWidthBudget - 2) ++l;
   int w = std::min(root->pref_width, kWidthBudget - 2);
-  w = std::max({w, root->min_width, kRootMin});
+  w = std::max({w, root->min_width[l], kRootMin});
   arranger.Assign(root, w);
   return static_cast<int64_t>(w + 2) * (root->height + 2);
 }
@@ -314,7 +442,7 @@ std::u16string Render(const StatementTree& tree, const TextWrapper& text,
   canvas.HLine(height - 1, 0, width - 1);
   canvas.VLine(0, 0, height - 1);
   canvas.VLine(width - 1, 0, height - 1);
-  Arranger arranger(text);
+  Arranger arranger(text, 0);
   Painter(text, &canvas, &arranger).Draw(root, 0, 0, width - 1, height - 1);
   return canvas.Finish();
 }

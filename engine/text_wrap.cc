@@ -79,6 +79,11 @@ constexpr BreakTable kBreak;
 
 bool IsOperator(char16_t c) { return c < 128 && kBreak.op[c]; }
 
+bool IsWordUnit(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+         (c >= u'0' && c <= u'9') || c == u'_' || c == u'$';
+}
+
 bool IsLetter(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
 }
@@ -145,9 +150,10 @@ int TextWrapper::Run(Span span, int width, Emit emit) const {
       break;
     }
     // Walk the characters that fit, noting the last blank, the last place
-    // after punctuation and the last character boundary.
+    // after punctuation, the last joint inside a word (after `_`, or before
+    // the capital of camelCase) and the last character boundary.
     const uint32_t limit = pos + w;  // the first unit that does not fit
-    uint32_t blank = pos, after_punct = pos, fit = pos;
+    uint32_t blank = pos, after_punct = pos, joint = pos, fit = pos;
     for (uint32_t i = pos; i < limit;) {
       uint32_t next = i + (s_[i] < 0x80 ? 1 : CharLength(i));
       if (next > limit || next > end) break;
@@ -160,6 +166,9 @@ int TextWrapper::Run(Span span, int width, Emit emit) const {
       } else if ((before >= 0x80 || kBreak.after[before]) &&
                  BreakBefore(i, pos)) {
         after_punct = i;
+      } else if (before == u'_' ||
+                 (c >= u'A' && c <= u'Z' && before >= u'a' && before <= u'z')) {
+        joint = i;
       }
     }
     uint32_t cut, next;
@@ -169,6 +178,9 @@ int TextWrapper::Run(Span span, int width, Emit emit) const {
       while (IsBlank(s_[cut - 1])) --cut;
     } else if (after_punct > pos) {
       cut = next = after_punct;
+    } else if (joint > pos + w / 2 && IsWordUnit(s_[fit - 1]) &&
+               IsWordUnit(s_[fit])) {  // a word longer than the cell
+      cut = next = joint;
     } else if (fit > pos) {
       cut = next = fit;
     } else {  // a character wider than the cell is cut rather than lost

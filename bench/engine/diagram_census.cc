@@ -2,17 +2,21 @@
 // reports how the diagrams fare: the share within the width budget of 100
 // columns, the widest, and the words and characters that wrapping cut.
 //
-// Usage: diagram_census [--show-wide N] [--show-cuts N] [--bodies] [FILE...]
+// Usage: diagram_census [--show-wide N] [--show-cuts N] [--bodies]
+//                       [--where TEXT] [--save DIR] [FILE...]
 //
 // Without FILE the paths are read from standard input, one per line.
 // --show-wide and --show-cuts print up to N of those diagrams (with
 // --bodies, each with the body it was drawn from), widest first for
-// --show-wide.
+// --show-wide. --where draws only the bodies whose PATH:LINE holds TEXT.
+// --save writes the body of every diagram wider than the budget (with
+// --where, of every one drawn) to DIR/NNNN.body, to draw again on its own.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -50,6 +54,8 @@ struct Options {
   size_t show_wide = 0;
   size_t show_cuts = 0;
   bool bodies = false;
+  std::string where;
+  std::string save;
 };
 
 class Census {
@@ -84,6 +90,7 @@ class Census {
 
  private:
   void Body(const std::string& where, const std::string& text) {
+    if (where.find(options_.where) == std::string::npos) return;
     std::u16string body(text.begin(), text.end());
     for (size_t i = 0; i < text.size(); ++i) {
       body[i] = static_cast<unsigned char>(text[i]);
@@ -95,8 +102,16 @@ class Census {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0)
             .count();
     bytes_ += text.size();
-    qvb::DiagramStats st = qvb::Measure(body, diagram, trace);
+    std::vector<std::string> cuts;
+    qvb::DiagramStats st = qvb::Measure(body, diagram, trace, &cuts);
     total_.Add(st);
+    if ((st.over_budget || !options_.where.empty()) && !options_.save.empty()) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/%04d.body", saved_++);
+      std::ofstream(options_.save + name, std::ios::binary)
+          << "// " << where << "\n"
+          << text;
+    }
     if (st.over_budget && options_.show_wide > 0) {
       wide_.push_back({st.widest, where, options_.bodies ? text : "",
                        qvb::ReadableRows(diagram, trace)});
@@ -108,7 +123,10 @@ class Census {
       }
     }
     if (st.identifier_cuts > 0 && cut_.size() < options_.show_cuts) {
-      cut_.push_back({st.widest, where, options_.bodies ? text : "",
+      std::string words;
+      for (const std::string& w : cuts) words += " " + w;
+      cut_.push_back({st.widest, where + " cuts:" + words,
+                      options_.bodies ? text : "",
                       qvb::ReadableRows(diagram, trace)});
     }
   }
@@ -125,6 +143,7 @@ class Census {
   qvb::DiagramStats total_;
   std::vector<Shown> wide_;
   std::vector<Shown> cut_;
+  int saved_ = 0;
   double seconds_ = 0;
   double bytes_ = 0;
 };
@@ -141,10 +160,14 @@ int main(int argc, char** argv) {
       (a == "--show-wide" ? options.show_wide : options.show_cuts) = n;
     } else if (a == "--bodies") {
       options.bodies = true;
+    } else if (a == "--save" && i + 1 < argc) {
+      options.save = argv[++i];
+    } else if (a == "--where" && i + 1 < argc) {
+      options.where = argv[++i];
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr,
                    "usage: diagram_census [--show-wide N] [--show-cuts N] "
-                   "[--bodies] [FILE...]\n");
+                   "[--bodies] [--where TEXT] [--save DIR] [FILE...]\n");
       return 2;
     } else {
       files.push_back(a);

@@ -80,7 +80,8 @@ std::string DiagramStats::Summary() const {
 }
 
 DiagramStats Measure(std::u16string_view body, std::u16string_view diagram,
-                     const std::vector<PlacedText>& trace) {
+                     const std::vector<PlacedText>& trace,
+                     std::vector<std::string>* cuts) {
   DiagramStats st;
   st.diagrams = 1;
   size_t first = diagram.find(char16_t{191});
@@ -109,6 +110,17 @@ DiagramStats Measure(std::u16string_view body, std::u16string_view diagram,
         st.character_cuts += split_character;
       } else if (IsWordUnit(a) && IsWordUnit(b)) {
         ++st.identifier_cuts;
+        if (cuts != nullptr) {
+          size_t from = p.begin, to = p.begin;
+          while (from > 0 && IsWordUnit(body[from - 1])) --from;
+          while (to < body.size() && IsWordUnit(body[to])) ++to;
+          std::string word;
+          for (size_t i = from; i < to; ++i) {
+            if (i == p.begin) word += '|';
+            word += static_cast<char>(body[i]);
+          }
+          cuts->push_back(word);
+        }
       }
     }
     prev = &p;

@@ -27,9 +27,11 @@ struct DiagramStats {
   std::string Summary() const;
 };
 
-// The counts for one diagram drawn from `body` with `trace`.
+// The counts for one diagram drawn from `body` with `trace`. `cuts`, when
+// given, receives each identifier cut, as the word with `|` where it was cut.
 DiagramStats Measure(std::u16string_view body, std::u16string_view diagram,
-                     const std::vector<PlacedText>& trace);
+                     const std::vector<PlacedText>& trace,
+                     std::vector<std::string>* cuts = nullptr);
 
 // The diagram as UTF-8 rows for people to read (box codes as box glyphs,
 // placed text as the bytes it stands for).
