@@ -112,6 +112,7 @@ void WriteRows(RunState& state, int half) {
     // short of its bytes.
     size_t lost = 0;
     for (size_t i = row; i < end;) {
+      // ASCII is never a box code nor part of a longer character.
       if (ByteAt(text, i) < 0x80) {
         size_t ascii_end = i + 1;
         while (ascii_end < end && ByteAt(text, ascii_end) < 0x80) ++ascii_end;
@@ -119,6 +120,7 @@ void WriteRows(RunState& state, int half) {
         i = ascii_end;
         continue;
       }
+      // A byte of the frame starts no text character.
       if (frame[i]) {
         Pad(out, lost);
         lost = 0;
