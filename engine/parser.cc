@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/if_chain.h"
 #include "engine/token_view.h"
 
 namespace qvb {
@@ -352,37 +353,18 @@ class Parser : private TokenView {
     return gap;
   }
 
-  static bool TextOnly(const Node* seq) {
-    for (const Node* c : seq->children) {
-      if (c->kind != NodeKind::kText) return false;
-    }
-    return true;
-  }
-
-  static void Append(Node* seq, const Node* gap) {
-    seq->children.insert(seq->children.end(), gap->children.begin(),
-                         gap->children.end());
-  }
-
   // An `if` with its `else if` arms and final `else`. Directive lines and
   // other branches between one arm and the next (before or after `else`)
   // do not break the chain.
   void ParseIf(Node* seq, uint32_t end, int depth) {
-    struct Arm {
-      Span label;  // the condition, or `else` for a final else
-      Node* body;
-      Node* before = nullptr;  // trivia between the last arm and `else`
-      Node* after = nullptr;   // trivia between `else` and the arm
-    };
-    std::vector<Arm> arms;
+    std::vector<ChainArm> arms;
     Span first_if = {t_[pos_].begin, t_[pos_].end};
-    bool final_else = false;
     Span cond;
     uint32_t after;
     if (!IfCondition(pos_, end, &cond, &after)) {
       return ParseSimple(seq, end, depth);
     }
-    arms.push_back({cond, nullptr});
+    arms.push_back({cond});
     for (;;) {
       pos_ = after;
       arms.back().body = Body(end, depth);
@@ -401,66 +383,16 @@ class Parser : private TokenView {
       // opens its body.
       Node* body = tree_.Make(NodeKind::kSequence);
       Node* gap = Gap(end, depth);
-      if (!TextOnly(gap)) {
-        Append(body, gap);
-        gap->children.clear();
+      bool text_only = true;
+      for (const Node* c : gap->children) {
+        text_only = text_only && c->kind == NodeKind::kText;
       }
+      if (!text_only) std::swap(body->children, gap->children);
       ParseStatement(body, end, depth + 1);
       arms.push_back({else_word, body, before, gap});
-      final_else = true;
-      break;
+      return AddIfChain(tree_, seq, first_if, arms, true);
     }
-    if (arms.size() >= 3) {
-      Node* n = tree_.Make(NodeKind::kMulti);
-      n->text = first_if;
-      for (size_t i = 0; i < arms.size(); ++i) {
-        const Arm& arm = arms[i];
-        Group g{{}, arm.body};
-        bool last_else = final_else && i + 1 == arms.size();
-        if (i > 0 && TextOnly(arm.before) && TextOnly(arm.after)) {
-          // The directive lines stand in the label cell of the arm they
-          // precede, in the order of the body.
-          for (const Node* c : arm.before->children)
-            g.labels.push_back(c->text);
-          if (last_else) g.labels.push_back(arm.label);
-          for (const Node* c : arm.after->children) g.labels.push_back(c->text);
-          if (!last_else) g.labels.push_back(arm.label);
-        } else {
-          if (i > 0) {
-            Append(n->groups.back().body, arm.before);
-            Append(n->groups.back().body, arm.after);
-          }
-          g.labels.push_back(arm.label);
-        }
-        n->groups.push_back(g);
-      }
-      seq->children.push_back(n);
-      return;
-    }
-    Node* n = tree_.Make(NodeKind::kIf);
-    n->text = arms[0].label;
-    n->children.push_back(arms[0].body);
-    Node* other;
-    if (arms.size() == 1) {
-      other = tree_.Make(NodeKind::kSequence);
-    } else {
-      Append(arms[0].body, arms[1].before);
-      if (final_else) {
-        other = arms[1].body;
-        other->children.insert(other->children.begin(),
-                               arms[1].after->children.begin(),
-                               arms[1].after->children.end());
-      } else {
-        other = tree_.Make(NodeKind::kSequence);
-        Append(other, arms[1].after);
-        Node* inner = tree_.Make(NodeKind::kIf);
-        inner->text = arms[1].label;
-        inner->children = {arms[1].body, tree_.Make(NodeKind::kSequence)};
-        other->children.push_back(inner);
-      }
-    }
-    n->children.push_back(other);
-    seq->children.push_back(n);
+    AddIfChain(tree_, seq, first_if, arms, false);
   }
 
   // `while (...)`, `for (...)`, and `catch (...)` after a try block.

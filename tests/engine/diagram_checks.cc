@@ -155,6 +155,46 @@ std::string CheckDiagram(std::u16string_view body, std::u16string_view d,
   return "";
 }
 
+std::string CheckCharactersWhole(std::u16string_view body,
+                                 const std::vector<PlacedText>& trace) {
+  auto high = [](char16_t c) { return c >= 0x80 && c <= 0xFF; };
+  // Well-formed UTF-8 (checked loosely: lead, then its continuations).
+  bool utf8 = true;
+  for (size_t i = 0; i < body.size() && utf8;) {
+    char16_t c = body[i];
+    size_t n = c < 0x80 || c > 0xFF ? 0
+               : c >= 0xF0          ? 3
+               : c >= 0xE0          ? 2
+               : c >= 0xC2          ? 1
+                                    : 9;
+    if (n == 9) utf8 = false;
+    for (size_t k = 1; k <= n && utf8; ++k) {
+      utf8 = i + k < body.size() && body[i + k] >= 0x80 && body[i + k] <= 0xBF;
+    }
+    i += n + 1;
+  }
+  const PlacedText* prev = nullptr;
+  for (const PlacedText& p : trace) {
+    if (!p.label.empty()) continue;
+    if (prev != nullptr && prev->end == p.begin && p.begin > 0 &&
+        high(body[p.begin - 1]) && high(body[p.begin])) {
+      bool split;
+      if (utf8) {
+        split = body[p.begin] <= 0xBF;
+      } else {
+        size_t run = 0;
+        for (size_t i = p.begin; i > 0 && high(body[i - 1]); --i) ++run;
+        split = run % 2 == 1;
+      }
+      if (split) {
+        return "character split at unit " + std::to_string(p.begin);
+      }
+    }
+    prev = &p;
+  }
+  return "";
+}
+
 std::string ToUtf8Rows(std::u16string_view d,
                        const std::vector<PlacedText>& trace) {
   static const char* kGlyphs[] = {"│", "┤", "┐", "└", "┴", "┬",

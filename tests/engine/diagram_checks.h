@@ -27,6 +27,14 @@ namespace qvb {
 std::string CheckDiagram(std::u16string_view body, std::u16string_view diagram,
                          const std::vector<PlacedText>& trace);
 
+// Returns an empty string when no line break of the wrapping splits a
+// character, else where it does: when the body's units 128-255 all form
+// well-formed UTF-8, no sequence may be split; otherwise they are taken as
+// GB2312, two to a character from the start of each run of them (so the
+// check is for bodies whose text beyond ASCII is GB2312 only).
+std::string CheckCharactersWhole(std::u16string_view body,
+                                 const std::vector<PlacedText>& trace);
+
 // The diagram as rows, one per line, for people to read: the lines' box
 // codes as UTF-8 box characters, the units of placed text (per `trace`) as
 // the bytes they stand for, so GB2312 or UTF-8 text stays itself.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/traced_drawing.h"
 
 namespace qvb {
@@ -60,6 +63,27 @@ TEST(DiagramChecks, AllowOnlyStructureToBeLeftOut) {
   trace.pop_back();  // the row holding `x`
   EXPECT_EQ(CheckDiagram(body, diagram, trace),
             "stray unit outside any text at row 5 column 1");
+}
+
+TEST(DiagramChecks, CatchACharacterSplitOverTwoRows) {
+  struct Case {
+    std::string body;
+    uint32_t cut;  // where one placement ends and the next begins
+    std::string fault;
+  } kCases[] = {
+      {"\xE4\xB8\xAD\xE6\x96\x87", 3, ""},  // UTF-8, between characters
+      {"\xE4\xB8\xAD\xE6\x96\x87", 4, "character split at unit 4"},
+      {"\xD6\xD0\xCE\xC4", 2, ""},  // GB2312, between characters
+      {"\xD6\xD0\xCE\xC4", 3, "character split at unit 3"},
+      {"ab\xD6\xD0", 1, ""},
+  };
+  for (const Case& c : kCases) {
+    std::u16string body = Widen(c.body);
+    uint32_t n = static_cast<uint32_t>(body.size());
+    std::vector<PlacedText> trace = {{1, 1, 0, c.cut, {}},
+                                     {2, 1, c.cut, n, {}}};
+    EXPECT_EQ(CheckCharactersWhole(body, trace), c.fault) << c.cut;
+  }
 }
 
 }  // namespace

@@ -16,9 +16,17 @@
 namespace qvb {
 namespace {
 
+// The text beyond ASCII that generated bodies hold.
+enum class Script {
+  kMixed,  // GB2312 and UTF-8 side by side, as no real body has them
+  kUtf8,   // Chinese in UTF-8 only
+  kGbk,    // Chinese in GB2312 only
+};
+
 class BodyGenerator {
  public:
-  explicit BodyGenerator(uint32_t seed) : rng_(seed) {}
+  explicit BodyGenerator(uint32_t seed, Script script = Script::kMixed)
+      : rng_(seed), script_(script) {}
 
   // A body as the collector leaves it: one line, LF after directives,
   // ending in the closing brace.
@@ -36,17 +44,32 @@ class BodyGenerator {
   std::mt19937& rng() { return rng_; }
 
  private:
+  // `n` Chinese characters of the body's script, taken from a short
+  // sentence.
+  std::string Chinese(int n) {
+    static const char* kUtf8[] = {"\xE4\xB8\xAD", "\xE6\x96\x87",
+                                  "\xE5\xAD\x97", "\xE7\xAC\xA6",
+                                  "\xE4\xB8\xB2"};
+    static const char* kGb[] = {"\xD6\xD0", "\xCE\xC4", "\xD7\xD6", "\xB7\xFB",
+                                "\xB4\xAE"};
+    bool utf8 = script_ == Script::kUtf8 ||
+                (script_ == Script::kMixed && Pick(0, 1) == 0);
+    std::string out;
+    for (int i = 0; i < n; ++i) out += (utf8 ? kUtf8 : kGb)[Pick(0, 4)];
+    return out;
+  }
   std::string Name() {
     static const char* kNames[] = {"x",
                                    "count",
                                    "p->next",
                                    "a[i]",
                                    "buf",
-                                   "\xD6\xD0\xCE\xC4",
-                                   "\xE4\xB8\xAD",
                                    "ns::value",
-                                   "n"};
-    return kNames[Pick(0, 8)];
+                                   "n",
+                                   "very_long_identifier_name_here",
+                                   "ctx->state.options[OPTION_TIMEOUT]"};
+    int k = Pick(0, 10);
+    return k < 9 ? kNames[k] : Chinese(k == 9 ? 1 : 2);
   }
   std::string Expr() {
     switch (Pick(0, 7)) {
@@ -69,7 +92,7 @@ class BodyGenerator {
     }
   }
   void Simple(std::string* out) {
-    switch (Pick(0, 13)) {
+    switch (Pick(0, 15)) {
       case 0:
         *out += Name() + " = " + Expr() + "; ";
         break;
@@ -112,6 +135,13 @@ class BodyGenerator {
       case 12:
         *out += "c = L'\\''; ";
         break;
+      case 13:
+        *out += "puts(\"" + Chinese(Pick(1, 40)) + "\"); ";
+        break;
+      case 14:
+        *out += "result = some_function_name(" + Name() +
+                ", ptr->field.member, &other->value, sizeof(struct thing)); ";
+        break;
       default:
         *out += "out: " + Name() + "++; ";
         break;
@@ -131,7 +161,7 @@ class BodyGenerator {
     }
   }
   void Statement(std::string* out, int depth) {
-    int kind = depth > 4 ? 0 : Pick(0, 14);
+    int kind = depth > 4 ? 0 : Pick(0, 18);
     switch (kind) {
       case 1:
         *out += "if (" + Expr() + ") ";
@@ -214,6 +244,37 @@ class BodyGenerator {
         *out += "if constexpr (sizeof(T) > 4) ";
         Sub(out, depth);
         break;
+      case 14:  // branches that do not balance on their own
+        *out += "#ifdef A\nif (a) { #else\nwhile (b) { #endif\n";
+        Statement(out, depth + 1);
+        *out += "} ";
+        break;
+      case 15: {  // an else-if chain broken by directives
+        int n = Pick(2, 4);
+        for (int i = 0; i < n; ++i) {
+          *out += "if (" + Expr() + ") ";
+          Block(out, depth);
+          *out += Pick(0, 1)
+                      ? "else\n#endif\n#ifdef HAVE_" + std::to_string(i) + "\n"
+                      : "\n#if X\n#else\n#endif\nelse ";
+        }
+        Block(out, depth);
+        break;
+      }
+      case 16:
+        *out += "#if 0\n";
+        Statement(out, depth + 1);
+        *out += "#endif\n";
+        break;
+      case 17:
+        *out += "#if A\n";
+        Statement(out, depth + 1);
+        *out += "#elif B\n";
+        Statement(out, depth + 1);
+        *out += "#else\n";
+        Statement(out, depth + 1);
+        *out += "#endif\n";
+        break;
       default:
         Simple(out);
         break;
@@ -221,6 +282,7 @@ class BodyGenerator {
   }
 
   std::mt19937 rng_;
+  Script script_;
 };
 
 std::string Mutate(std::string body, BodyGenerator& gen) {
@@ -304,13 +366,32 @@ TEST(EngineProperties, RandomUnitsAreWellDrawn) {
   }
 }
 
+TEST(EngineProperties, TextInUtf8OrGbkStaysWholeAndInOrder) {
+  for (Script script : {Script::kUtf8, Script::kGbk}) {
+    BodyGenerator gen(7 + static_cast<int>(script), script);
+    for (int i = 0; i < 800; ++i) {
+      std::u16string body = Widen(gen.Body());
+      std::vector<PlacedText> trace;
+      std::u16string d = DrawDiagramTraced(body, &trace);
+      ASSERT_EQ(CheckDiagram(body, d, trace), "")
+          << std::string(body.begin(), body.end());
+      ASSERT_EQ(CheckCharactersWhole(body, trace), "")
+          << std::string(body.begin(), body.end()) << "\n"
+          << ToUtf8Rows(d, trace);
+    }
+  }
+}
+
 TEST(EngineProperties, DeepNestingIsCappedNotFatal) {
   const std::string kCases[] = {"{",
                                 "if (x) ",
                                 "while (1) { ",
                                 "if (a) x; else ",
                                 "switch (k) { case 1: ",
-                                "do { "};
+                                "do { ",
+                                "#if A\nx; #else\n",
+                                "#if 0\nif (a) { #else\n",
+                                "if (a) {} else\n#ifdef B\n"};
   for (const std::string& open : kCases) {
     std::string body;
     for (int i = 0; i < 5000; ++i) body += open;

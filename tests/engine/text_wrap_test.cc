@@ -47,6 +47,68 @@ TEST(TextWrap, BreaksAtBlanksElseBetweenCharacters) {
   }
 }
 
+TEST(TextWrap, BreaksAfterPunctuationBeforeItCutsAWord) {
+  struct Case {
+    std::string text;
+    int width;
+    std::string lines;
+  } kCases[] = {
+      // A blank first, then after `(` or `->`, never inside the operator.
+      {"x = curlx_sltosi(data->set.tcp_keepidle);", 20,
+       "x =|curlx_sltosi(data->|set.tcp_keepidle);"},
+      {"f(x)->g(y)", 6, "f(x)->|g(y)"},
+      {"std::vector<int>", 8, "std::|vector<|int>"},
+      {"a,b,c,d", 4, "a,b,|c,d"},
+      // Not before a closer, nor after `.` in a number or `%` in a format.
+      {"f(a,b),c", 5, "f(a,|b),c"},
+      {"x=3.14159", 6, "x=|3.1415|9"},
+      {"\"%d%s%d\"", 5, "\"%d%s|%d\""},
+      // A word longer than the cell is cut after `_` or before a capital
+      // when that leaves more than half a line, else where the cell ends.
+      {"CURLE_PEER_FAILED_VERIFICATION", 20, "CURLE_PEER_FAILED_|VERIFICATION"},
+      {"createStringObjectFromLongLong", 20, "createStringObject|FromLongLong"},
+      {"A_verylongwordwithoutjoints", 10, "A_verylong|wordwithou|tjoints"},
+      // Between two characters of text.
+      {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE4\xB8\xB2", 7,
+       "\xE4\xB8\xAD\xE6\x96\x87|\xE5\xAD\x97\xE7\xAC\xA6|\xE4\xB8\xB2"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Wrapped(c.text, c.width), c.lines) << c.text << " @" << c.width;
+  }
+}
+
+TEST(TextWrap, TheWholeBodyDecidesHowUnitsFormCharacters) {
+  // E4 B8 AD would be one UTF-8 character, but CE after it is no UTF-8:
+  // the body is GBK, whose pairs are E4 B8 and AD CE.
+  EXPECT_EQ(Wrapped("\xE4\xB8\xAD\xCE", 3), "\xE4\xB8|\xAD\xCE");
+  EXPECT_FALSE(TextWrapper(Widen("\xE4\xB8\xAD\xCE")).utf8());
+  EXPECT_TRUE(TextWrapper(Widen("\xE4\xB8\xAD ok")).utf8());
+  // In GBK a second unit may be ASCII; the pair stays whole.
+  EXPECT_EQ(Wrapped("ab\x81\x40"
+                    "cd",
+                    3),
+            "ab|\x81\x40"
+            "c|d");
+}
+
+TEST(TextWrap, LongestPieceIsWhereWordsWouldBeCut) {
+  struct Case {
+    std::string text;
+    int piece;
+  } kCases[] = {
+      {"x = curlx_sltosi(data->set.tcp_keepidle);", 14},
+      {"return CURLE_OK;", 9},
+      {"\xE4\xB8\xAD\xE6\x96\x87", 3},
+      {"", 0},
+  };
+  for (const Case& c : kCases) {
+    std::u16string u = Widen(c.text);
+    EXPECT_EQ(TextWrapper(u).LongestPiece({0, static_cast<uint32_t>(u.size())}),
+              c.piece)
+        << c.text;
+  }
+}
+
 TEST(TextWrap, KeepsSurrogatePairsWhole) {
   std::u16string u = u"ab\U0001F600cd";
   std::vector<Span> lines;

@@ -45,6 +45,51 @@ TEST(Tokenizer, SplitsLiteralsNumbersAndDirectives) {
   for (const Case& c : kCases) EXPECT_EQ(Joined(c.body), c.tokens) << c.body;
 }
 
+TEST(Tokenizer, GivesBranchesThatBalanceAStreamOfTheirOwn) {
+  struct Case {
+    std::string body;
+    std::string tokens;
+  } kCases[] = {
+      // Each later branch of an #elif chain is a stream of its own.
+      {"#if A\na; #elif B\nb; #else\nc; #endif\n",
+       "#if A|a|;|#elif B|b@1|;@1|#else|c@2|;@2|#endif"},
+      // A branch that does not balance is text, with all inside it.
+      {"#ifdef A\nif (a) { #else\nif (b) { #if C\nx; #else\ny; #endif\n"
+       "#endif\n} }",
+       "#ifdef A|if|(|a|)|{|#else|~if|~(|~b|~)|~{|~#if C|~x|~;|~#else|~y|~;|"
+       "~#endif|#endif|}|}"},
+      // Inside an #if 0 that balances, a conditional splits again; its
+      // first branch belongs to the stream around it.
+      {"#if 0\na(); #if B\nb; #else\nc; #endif\n#endif\n",
+       "#if 0|a@1|(@1|)@1|;@1|#if B@1|b@1|;@1|#else@1|c@2|;@2|#endif@1|"
+       "#endif"},
+      // The taken branch counts for the balance of the branch around it.
+      {"#if 0\n#ifdef X\n{ #else\n{ #endif\n} #endif\n",
+       "#if 0|#ifdef X@1|{@1|#else@1|~{|#endif@1|}@1|#endif"},
+      // An #else or #endif without its #if is an ordinary directive.
+      {"#else\nx; #endif\ny;", "#else|x|;|#endif|y|;"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(Joined(c.body), c.tokens) << c.body;
+}
+
+TEST(Tokenizer, LinksBranchesToTheirEndsAndPairsBracketsPerStream) {
+  //                0     1 2 3 4  5      6 7 8 9  10
+  std::u16string u = u"#if A\nf(); #else\ng(); #endif\n";
+  std::vector<Token> t = Tokenize(u);
+  ASSERT_EQ(t.size(), 11u);
+  EXPECT_EQ(t[0].match, 5u);   // #if A ends at #else
+  EXPECT_EQ(t[5].match, 10u);  // #else ends at #endif
+  EXPECT_EQ(t[10].match, kNoMatch);
+  EXPECT_EQ(t[2].match, 3u);  // f ( )
+  EXPECT_EQ(t[7].match, 8u);  // g ( ) in the #else stream
+  // Brackets never pair across streams.
+  std::u16string v = u"#if A\n( #else\n) #endif\n";
+  std::vector<Token> w = Tokenize(v);
+  ASSERT_EQ(w.size(), 5u);
+  EXPECT_EQ(w[1].match, kNoMatch);
+  EXPECT_EQ(w[3].branch, kTextBranch);
+}
+
 TEST(Tokenizer, KnowsKeywordsOnlyAsWholeWords) {
   std::u16string u = u"if iffy else __try constexpr";
   std::vector<Token> t = Tokenize(u);
