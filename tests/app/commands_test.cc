@@ -348,6 +348,17 @@ TEST_F(CommandsTest, ProgramDirThatCannotBeWrittenSendsOutputsToTheDataFolder) {
             std::vector<QString>{QString::fromStdString(data + "x.ns.txt")});
 }
 
+TEST_F(CommandsTest, ASourceThatCannotBeReadIsNamedInTheErrorBox) {
+  // It exists, so the fixed "File not found!" does not apply; the read
+  // fails, and the error box names the path and the reason.
+  Form().Edit1->setText("/proc/self/mem");
+  Form().BCRunClick();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(messages_[0].text.toStdString(),
+            "cannot read /proc/self/mem: Input/output error.");
+}
+
 TEST_F(CommandsTest, TheCursorIsBusyWhileAConversionRuns) {
   std::vector<bool> busy;
   service_->fail = [&] {
