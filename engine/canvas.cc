@@ -1,5 +1,7 @@
 #include "engine/canvas.h"
 
+#include <algorithm>
+
 #include "engine/tokenizer.h"
 
 namespace qvb {
@@ -33,52 +35,50 @@ constexpr char16_t kGlyph[16] = {
     197,        // all four
 };
 
+// The arms of each box code from 179 to 218, by code.
+struct ArmTable {
+  uint8_t arms[218 - 179 + 1] = {};
+  constexpr ArmTable() {
+    for (int mask = 1; mask < 16; ++mask) {
+      char16_t g = kGlyph[mask];
+      if (g >= 179 && g <= 218) arms[g - 179] = static_cast<uint8_t>(mask);
+    }
+  }
+};
+constexpr ArmTable kArmTable;
+
 // The arms of a cell that holds only lines or nothing (never text).
 uint8_t ArmsIn(char16_t c) {
+  if (c >= 179 && c <= 218) return kArmTable.arms[c - 179];
   if (c >= kLone && c <= kLone + 8) return static_cast<uint8_t>(c - kLone);
-  switch (c) {
-    case 179:
-      return kUp | kDown;
-    case 180:
-      return kUp | kDown | kLeft;
-    case 191:
-      return kDown | kLeft;
-    case 192:
-      return kUp | kRight;
-    case 193:
-      return kUp | kLeft | kRight;
-    case 194:
-      return kDown | kLeft | kRight;
-    case 195:
-      return kUp | kDown | kRight;
-    case 196:
-      return kLeft | kRight;
-    case 197:
-      return kUp | kDown | kLeft | kRight;
-    case 217:
-      return kUp | kLeft;
-    case 218:
-      return kDown | kRight;
-    default:
-      return 0;
-  }
+  return 0;
 }
 
 }  // namespace
 
 Canvas::Canvas(int width, int height, std::u16string_view body,
                std::vector<PlacedText>* trace)
-    : width_(width),
-      body_(body),
-      trace_(trace),
-      cells_(static_cast<size_t>(width) * height, u' ') {}
+    : width_(width), body_(body), trace_(trace) {
+  // Blanks copied a block at a time: the diagram is several times the body,
+  // and filling it unit by unit would cost as much as drawing it.
+  static const std::u16string kBlanks(512, u' ');
+  size_t n = static_cast<size_t>(width) * height;
+  cells_.reserve(n);
+  while (cells_.size() < n) {
+    cells_.append(kBlanks, 0, std::min(kBlanks.size(), n - cells_.size()));
+  }
+}
 
 // Lines keep the glyph of each cell current as arms are added, so that
 // finishing costs nothing and cells without lines are never visited.
 void Canvas::HLine(int row, int c0, int c1) {
   size_t base = static_cast<size_t>(row) * width_;
   Arm(base + c0, kRight);
-  for (int c = c0 + 1; c < c1; ++c) Arm(base + c, kLeft | kRight);
+  for (int c = c0 + 1; c < c1; ++c) {
+    char16_t& cell = cells_[base + c];
+    // Most cells a line crosses are blank.
+    cell = cell == u' ' ? char16_t{196} : kGlyph[ArmsIn(cell) | kLeft | kRight];
+  }
   Arm(base + c1, kLeft);
 }
 

@@ -13,7 +13,8 @@ namespace qvb {
 // One arm as read: for all but the first, `before` holds the rows of what
 // stood between the previous arm's body and `else` (directive lines, other
 // branches), `after` those between `else` and the arm's `if` or body. Both
-// are kSequence nodes, maybe empty; the first arm has neither.
+// are kSequence nodes, or null when nothing stood there; the first arm has
+// neither.
 struct ChainArm {
   Span label;  // the condition, or `else` for a final else
   Node* body = nullptr;

@@ -7,21 +7,32 @@
 namespace qvb {
 namespace {
 
-// How narrow a cell of text may get, level by level: never below `floor`
-// columns (unless its text is shorter), nor below its longest piece
+// Levels of narrowness, from the most generous. At each, a cell of text
+// (a row of a column, a label) takes at most `cap` columns, never fewer
+// than `floor` (unless its text is shorter) nor than its longest piece
 // without a place to break, up to `piece` columns. Two columns side by side
-// keep the first level (about three words of code, and any identifier of a
-// sane length whole) when it fits; where it does not, they go down level by
-// level, the wider giving way first. So cells get narrow, and then
-// identifiers get cut, only where the nesting leaves no other room.
-struct CellFloor {
+// keep the first level at which both fit, and between that level and the
+// one before share what is left, the wider giving way first. So the widest
+// cells shrink first, then all cells down to about three words of code;
+// only nesting that leaves no other room makes cells narrower still, and
+// then cuts identifiers.
+struct WidthLevel {
+  int cap;
   int floor;
   int piece;
 };
-constexpr CellFloor kCellFloors[] = {
-    {16, kWidthBudget - 2}, {16, 32}, {12, 32}, {10, 32}, {8, 32}, {8, 24}};
-static_assert(std::size(kCellFloors) == kWidthLevels);
+constexpr int kWhole = kWidthBudget - 2;  // no limit
+constexpr WidthLevel kLevels[] = {
+    {64, 16, kWhole}, {40, 16, kWhole}, {24, 16, kWhole},
+    {16, 16, kWhole}, {16, 16, 32},     {12, 12, 32},
+    {10, 10, 32},     {8, 8, 32},       {8, 8, 24}};
+static_assert(std::size(kLevels) == kWidthLevels);
 constexpr int kLast = kWidthLevels - 1;
+// The level of cells of three words with every identifier whole: a column
+// that stays shorter than its neighbour may give up width down to it.
+constexpr int kComfort = 3;
+static_assert(kLevels[kComfort].cap == kLevels[kComfort].floor &&
+              kLevels[kComfort].piece == kWhole);
 
 // Columns from a loop's left edge to its body's left line.
 constexpr int kBar = 4;
@@ -57,14 +68,17 @@ class Arranger {
       : text_(text), budget_(budget) {}
 
   int TextPref(Span t) const { return std::min(Length(t), kWidthBudget); }
-  void TextMins(Span t, Mins& out) const {
+  // The widths of `t` by level: as a cell when `cell`, else as a row that
+  // spans its element (a condition, a loop's header), which takes only what
+  // the columns below leave it.
+  void TextMins(Span t, Mins& out, bool cell) const {
     int len = Length(t);
-    int piece = len > kCellFloors[kLast].floor ? text_.LongestPiece(t) : len;
+    int pref = cell ? std::min(len, kWidthBudget) : 0;
+    int piece = len > kLevels[kLast].floor ? text_.LongestPiece(t) : len;
     for (int l = 0; l < kWidthLevels; ++l) {
-      const CellFloor& f = kCellFloors[l];
-      out[l] = len <= f.floor
-                   ? len
-                   : std::min(len, std::max(f.floor, std::min(piece, f.piece)));
+      const WidthLevel& v = kLevels[l];
+      int least = std::min(len, std::max(v.floor, std::min(piece, v.piece)));
+      out[l] = std::max(least, std::min(pref, v.cap));
     }
   }
 
@@ -73,7 +87,7 @@ class Arranger {
     switch (n->kind) {
       case NodeKind::kText:
         n->pref_width = TextPref(n->text);
-        TextMins(n->text, n->min_width);
+        TextMins(n->text, n->min_width, true);
         n->units = Length(n->text);
         n->rows = 1 + (n->units - 1) / (kWidthBudget - 2);
         break;
@@ -97,7 +111,7 @@ class Arranger {
         Node* e = n->children[1];
         Measure(t);
         Measure(e);
-        TextMins(n->text, text);
+        TextMins(n->text, text, false);
         for (int l = 0; l < kWidthLevels; ++l) {
           n->min_width[l] =
               std::max(text[l] + 4, t->min_width[l] + e->min_width[l] + 1);
@@ -112,7 +126,7 @@ class Arranger {
       case NodeKind::kDoWhile: {
         Node* b = n->children[0];
         Measure(b);
-        TextMins(n->text, text);
+        TextMins(n->text, text, false);
         n->pref_width = std::max(TextPref(n->text), b->pref_width + kBar);
         for (int l = 0; l < kWidthLevels; ++l) {
           n->min_width[l] = std::max(text[l], b->min_width[l] + kBar);
@@ -122,7 +136,7 @@ class Arranger {
         if (n->kind == NodeKind::kDoWhile) {
           n->rows += 2;
           n->units += Length(n->tail);
-          TextMins(n->tail, text);
+          TextMins(n->tail, text, false);
           n->pref_width = std::max(n->pref_width, TextPref(n->tail));
           for (int l = 0; l < kWidthLevels; ++l) {
             n->min_width[l] = std::max(n->min_width[l], text[l]);
@@ -132,7 +146,6 @@ class Arranger {
       }
       case NodeKind::kMulti: {
         int lpref = kEmpty, bpref = kEmpty;
-        std::fill(std::begin(n->label_min), std::end(n->label_min), kEmpty);
         n->rows = 1;
         n->units = Length(n->text);
         for (Group& g : n->groups) {
@@ -140,10 +153,6 @@ class Arranger {
           for (Span label : g.labels) {
             ++label_rows;
             n->units += Length(label);
-            TextMins(label, text);
-            for (int l = 0; l < kWidthLevels; ++l) {
-              n->label_min[l] = std::max(n->label_min[l], text[l]);
-            }
             lpref = std::max(lpref, TextPref(label) + 1);
           }
           Measure(g.body);
@@ -151,11 +160,12 @@ class Arranger {
           n->units += g.body->units;
           bpref = std::max({bpref, g.body->pref_width, NoteWidth(g)});
         }
-        Mins body;
+        Mins labels, body;
+        LabelMins(n, labels);
         BodyMins(n, body);
-        TextMins(n->text, text);
+        TextMins(n->text, text, false);
         for (int l = 0; l < kWidthLevels; ++l) {
-          n->min_width[l] = std::max(text[l], n->label_min[l] + 1 + body[l]);
+          n->min_width[l] = std::max(text[l], labels[l] + 1 + body[l]);
         }
         n->label_pref = lpref;
         n->body_pref = bpref;
@@ -211,11 +221,11 @@ class Arranger {
         // them; else they share as two columns do.
         int k = n->label_pref;
         if (k + 1 + n->body_pref > w) {
-          Mins body;
+          Mins labels, body;
+          LabelMins(n, labels);
           BodyMins(n, body);
           int level;
-          k = Share(w - 1, n->label_pref, n->label_min, n->body_pref, body,
-                    &level);
+          k = Share(w - 1, n->label_pref, labels, n->body_pref, body, &level);
         }
         n->split = k;
         n->height = text_.CountLines(n->text, w);
@@ -237,18 +247,34 @@ class Arranger {
  private:
   // Width of the then column `t` out of `avail`, given `a` by Share at
   // `level`. A column that stays shorter than the other would be at any
-  // width gives up, for the other's text, the width it can spare without
-  // taking more rows.
+  // width gives up the width it can spare without taking more rows, when
+  // the other column's text then takes fewer.
   int ByHeight(Node* t, Node* e, int avail, int a, int level) {
-    if (avail - a < e->pref_width && a > t->min_width[level]) {
-      int lo = std::max(t->min_width[level], avail - e->pref_width);
-      return Narrowest(t, lo, a, e->rows);
+    if (avail - a < e->pref_width) {
+      int lo = std::max(t->min_width[std::max(level, kComfort)],
+                        avail - e->pref_width);
+      int b = Narrowest(t, lo, a, e->rows);
+      return b < a && Shorter(e, avail - b, avail - a) ? b : a;
     }
-    if (a < t->pref_width && avail - a > e->min_width[level]) {
-      int lo = std::max(e->min_width[level], avail - t->pref_width);
-      return avail - Narrowest(e, lo, avail - a, t->rows);
+    if (a < t->pref_width) {
+      int lo = std::max(e->min_width[std::max(level, kComfort)],
+                        avail - t->pref_width);
+      int b = Narrowest(e, lo, avail - a, t->rows);
+      return b < avail - a && Shorter(t, avail - b, a) ? avail - b : a;
     }
     return a;
+  }
+
+  // Whether `n` takes fewer rows at width `wide` than at `narrow` (false
+  // when the budget does not allow finding out).
+  bool Shorter(Node* n, int wide, int narrow) {
+    int64_t cost = int64_t{n->units + 1} * 2;
+    if (cost > budget_) return false;
+    budget_ -= cost;
+    Assign(n, narrow);
+    int rows = n->height;
+    Assign(n, wide);
+    return n->height < rows;
   }
 
   // The narrowest width from `lo` up to `w` at which `n` takes no more
@@ -280,6 +306,21 @@ class Arranger {
   }
 
   // The minimum widths of the body column of a kMulti node.
+  // The minimum widths of the label column of a kMulti node.
+  void LabelMins(const Node* n, Mins& out) const {
+    std::fill(std::begin(out), std::end(out), kEmpty);
+    Mins text;
+    for (const Group& g : n->groups) {
+      for (Span label : g.labels) {
+        TextMins(label, text, true);
+        for (int l = 0; l < kWidthLevels; ++l) {
+          out[l] = std::max(out[l], text[l]);
+        }
+      }
+    }
+  }
+
+  // The minimum widths of the body column of a kMulti node.
   static void BodyMins(const Node* n, Mins& out) {
     std::fill(std::begin(out), std::end(out), kEmpty);
     for (const Group& g : n->groups) {
@@ -291,10 +332,10 @@ class Arranger {
   }
 
   // Width of the first of two columns side by side that share `avail`,
-  // less than their preferred widths. They keep the most generous level of
-  // minimum widths that fits both; above it, the wider column gives way
-  // first (down to the other's width), then both alike, up to their
-  // preferences or the minimums of the level before.
+  // less than their preferred widths. They take the first level at which
+  // both fit, and give up what the level before leaves over in proportion
+  // to what each of them gives up from that level to this one: so a
+  // column of many cells shrinks as much as its cells do.
   static int Share(int avail, int pref_a, const Mins& min_a, int pref_b,
                    const Mins& min_b, int* level) {
     int l = 0;
@@ -302,13 +343,13 @@ class Arranger {
     *level = l;
     int up_a = l == 0 ? pref_a : min_a[l - 1];
     int up_b = l == 0 ? pref_b : min_b[l - 1];
-    int a;
-    if (up_a <= avail / 2) {
-      a = up_a;
-    } else if (up_b <= avail / 2) {
-      a = avail - up_b;
-    } else {
-      a = (avail + 1) / 2;
+    int over = up_a + up_b - avail;
+    int give_a = up_a - min_a[l];
+    int give_b = up_b - min_b[l];
+    int a = up_a;
+    if (over > 0 && give_a + give_b > 0) {
+      a -= static_cast<int>((int64_t{over} * give_a + (give_a + give_b) / 2) /
+                            (give_a + give_b));
     }
     a = std::max(a, min_a[l]);
     return std::max(1, std::min(a, avail - min_b[l]));

@@ -346,8 +346,9 @@ class Parser : private TokenView {
   }
 
   // The trivia at pos_ (up to the next token of the stream read) as a
-  // sequence of its own.
+  // sequence of its own; null when there is none.
   Node* Gap(uint32_t end, int depth) {
+    if (pos_ >= end || !Trivia(pos_)) return nullptr;
     Node* gap = tree_.Make(NodeKind::kSequence);
     EmitTrivia(gap, end, depth);
     return gap;
@@ -384,7 +385,7 @@ class Parser : private TokenView {
       Node* body = tree_.Make(NodeKind::kSequence);
       Node* gap = Gap(end, depth);
       bool text_only = true;
-      for (const Node* c : gap->children) {
+      for (const Node* c : gap ? gap->children : body->children) {
         text_only = text_only && c->kind == NodeKind::kText;
       }
       if (!text_only) std::swap(body->children, gap->children);

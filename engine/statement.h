@@ -28,7 +28,7 @@ enum class NodeKind : uint8_t {
 struct Node;
 
 // The number of levels of narrowness the layout knows.
-inline constexpr int kWidthLevels = 6;
+inline constexpr int kWidthLevels = 9;
 
 // One row group of a kMulti node: labels in the left cell (case labels, or
 // one condition / `else` of a chain), the body on the right.
@@ -53,14 +53,13 @@ struct Node {
   // from the most generous (see layout.cc).
   int min_width[kWidthLevels] = {};
   int pref_width = 0;
-  int rows = 0;    // rows at the preferred width: about the fewest it takes
-  int units = 0;   // units of text inside, the work of arranging it
-  int width = 0;   // interior width given
-  int height = 0;  // interior rows needed at that width
-  int split = 0;   // kIf: width of the then column; kMulti: of the labels
-  int label_min[kWidthLevels] = {};  // kMulti
-  int label_pref = 0;                // kMulti
-  int body_pref = 0;                 // kMulti
+  int rows = 0;        // rows at the preferred width: about the fewest it takes
+  int units = 0;       // units of text inside, the work of arranging it
+  int width = 0;       // interior width given
+  int height = 0;      // interior rows needed at that width
+  int split = 0;       // kIf: width of the then column; kMulti: of the labels
+  int label_pref = 0;  // kMulti
+  int body_pref = 0;   // kMulti
 };
 
 // Owns the nodes of one diagram; pointers stay valid while it lives.

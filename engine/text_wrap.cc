@@ -171,6 +171,9 @@ int TextWrapper::Run(Span span, int width, Emit emit) const {
         joint = i;
       }
     }
+    // A blank that leaves most of the line empty gives way to a place
+    // after punctuation further on.
+    if (blank <= pos + w / 2 && after_punct > blank) blank = pos;
     uint32_t cut, next;
     if (blank > pos) {
       next = blank;

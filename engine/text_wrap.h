@@ -1,7 +1,9 @@
 // Wraps one piece of body text into lines of a cell's width: at blanks when
-// it can, else after punctuation (`,` `(` `->` `.` `::`, an operator) or
-// between two multi-byte characters, and inside a word only when the word
-// alone is wider than the cell; never inside a multi-byte character.
+// it can (unless that leaves most of a line empty where punctuation further
+// on would not), else after punctuation (`,` `(` `->` `.` `::`, an
+// operator) or between two multi-byte characters, and inside a word only
+// when the word alone is wider than the cell, after `_` or before a capital
+// where it can; never inside a multi-byte character.
 #ifndef QVB_ENGINE_TEXT_WRAP_H_
 #define QVB_ENGINE_TEXT_WRAP_H_
 

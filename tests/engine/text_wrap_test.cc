@@ -30,7 +30,9 @@ TEST(TextWrap, BreaksAtBlanksElseBetweenCharacters) {
   } kCases[] = {
       {"a = f(x, y);", 20, "a = f(x, y);"},
       {"a = f(x, y);", 8, "a = f(x,|y);"},
-      {"a = f(x, y);", 7, "a =|f(x,|y);"},
+      // A blank that would leave most of the line empty gives way to a
+      // place after punctuation further on.
+      {"a = f(x, y);", 7, "a = f(|x, y);"},
       {"  padded   out  ", 6, "padded|out"},
       {"abcdefghij", 4, "abcd|efgh|ij"},
       // UTF-8: three units per character, never cut inside one.
@@ -53,9 +55,11 @@ TEST(TextWrap, BreaksAfterPunctuationBeforeItCutsAWord) {
     int width;
     std::string lines;
   } kCases[] = {
-      // A blank first, then after `(` or `->`, never inside the operator.
+      // After `(` or `->`, never inside the operator.
       {"x = curlx_sltosi(data->set.tcp_keepidle);", 20,
-       "x =|curlx_sltosi(data->|set.tcp_keepidle);"},
+       "x = curlx_sltosi(|data->set.|tcp_keepidle);"},
+      {"curlx_sltosi(data->set.tcp_keepidle);", 21,
+       "curlx_sltosi(data->|set.tcp_keepidle);"},
       {"f(x)->g(y)", 6, "f(x)->|g(y)"},
       {"std::vector<int>", 8, "std::|vector<|int>"},
       {"a,b,c,d", 4, "a,b,|c,d"},
