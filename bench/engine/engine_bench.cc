@@ -1,6 +1,8 @@
 // Throughput of the diagram engine on a corpus of realistic C bodies
-// (goal: at least 20 MB/s of body text). Beside it, in the same run, a bare
-// pass that only reads every unit, to show what the machine gives.
+// (goal: at least 40 MB/s of body text). Beside it, in the same run, a bare
+// pass that only reads every unit, to show what the machine gives. Then, on
+// generated bodies that strain the layout, the share of diagrams within the
+// width budget and the identifiers that wrapping cut in two.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -8,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "diagram_stats.h"
 #include "engine/diagram_engine.h"
+#include "engine/traced_drawing.h"
+#include "layout_corpus.h"
 
 namespace {
 
@@ -164,7 +169,7 @@ int main() {
   std::printf("corpus: %zu bodies, %.1f MB of body text (mean %.0f bytes)\n",
               corpus.size(), mb, static_cast<double>(bytes) / corpus.size());
   std::printf(
-      "engine: %.3f s wall, %.1f MB/s (goal >= 20 MB/s); %.3f s CPU, %.1f "
+      "engine: %.3f s wall, %.1f MB/s (goal >= 40 MB/s); %.3f s CPU, %.1f "
       "MB/s; %.1f diagram units per body unit\n",
       engine_s, mb / engine_s, engine_cpu, mb / engine_cpu,
       static_cast<double>(out_units) / bytes);
@@ -172,5 +177,15 @@ int main() {
       "bare read of the same text: %.4f s (%.0f MB/s, check %u); engine/bare "
       "%.0fx\n",
       bare_s, mb / bare_s, sum, engine_s / bare_s);
+
+  qvb::LayoutCorpus layout(2026);
+  qvb::DiagramStats stats;
+  for (int i = 0; i < 5000; ++i) {
+    std::u16string body = layout.Body();
+    std::vector<qvb::PlacedText> trace;
+    std::u16string diagram = qvb::DrawDiagramTraced(body, &trace);
+    stats.Add(qvb::Measure(body, diagram, trace));
+  }
+  std::printf("layout: %s\n", stats.Summary().c_str());
   return 0;
 }
