@@ -20,7 +20,7 @@ struct ConvertOptions {
   // Where the diagram file goes; empty or "-": standard output, without a
   // byte-order mark. For a tree: the output folder.
   std::string output;
-  // The text mode; unset: the one the system language gives.
+  // The text mode; unset: the one the system locale gives (SystemTextMode).
   std::optional<TextMode> mode;
   // Only the functions of these names are converted (see
   // RunState::only_functions); empty: all.
