@@ -23,9 +23,9 @@ struct WidthLevel {
 };
 constexpr int kWhole = kWidthBudget - 2;  // no limit
 constexpr WidthLevel kLevels[] = {
-    {64, 16, kWhole}, {40, 16, kWhole}, {24, 16, kWhole},
-    {16, 16, kWhole}, {16, 16, 32},     {12, 12, 32},
-    {10, 10, 32},     {8, 8, 32},       {8, 8, 24}};
+    {64, 16, kWhole}, {40, 16, kWhole}, {24, 16, kWhole}, {16, 16, kWhole},
+    {16, 16, 32},     {12, 12, 32},     {10, 10, 32},     {8, 8, 32},
+    {8, 8, 24},       {8, 8, 20},       {8, 8, 16}};
 static_assert(std::size(kLevels) == kWidthLevels);
 constexpr int kLast = kWidthLevels - 1;
 // The level of cells of three words with every identifier whole: a column

@@ -28,7 +28,7 @@ enum class NodeKind : uint8_t {
 struct Node;
 
 // The number of levels of narrowness the layout knows.
-inline constexpr int kWidthLevels = 9;
+inline constexpr int kWidthLevels = 11;
 
 // One row group of a kMulti node: labels in the left cell (case labels, or
 // one condition / `else` of a chain), the body on the right.
