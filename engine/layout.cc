@@ -11,11 +11,10 @@ namespace {
 // (a row of a column, a label) takes at most `cap` columns, never fewer
 // than `floor` (unless its text is shorter) nor than its longest piece
 // without a place to break, up to `piece` columns. Two columns side by side
-// keep the first level at which both fit, and between that level and the
-// one before share what is left, the wider giving way first. So the widest
-// cells shrink first, then all cells down to about three words of code;
-// only nesting that leaves no other room makes cells narrower still, and
-// then cuts identifiers.
+// take the first level at which both fit and share what is left between it
+// and the level before. So the widest cells shrink first, then all cells
+// down to about three words of code; only nesting that leaves no other room
+// makes cells narrower still, and then cuts identifiers.
 struct WidthLevel {
   int cap;
   int floor;
