@@ -217,7 +217,9 @@ class Arranger {
         break;
       case NodeKind::kMulti: {
         // Labels get their full width when the bodies still fit beside
-        // them; else they share as two columns do.
+        // them; else they share as two columns do, except that labels keep
+        // three words and whole identifiers as long as the bodies fit at
+        // all: one deep case must not cut the labels of all the others.
         int k = n->label_pref;
         if (k + 1 + n->body_pref > w) {
           Mins labels, body;
@@ -225,6 +227,9 @@ class Arranger {
           BodyMins(n, body);
           int level;
           k = Share(w - 1, n->label_pref, labels, n->body_pref, body, &level);
+          if (level > kComfort) {
+            k = std::max(k, std::min(labels[kComfort], w - 1 - body[kLast]));
+          }
         }
         n->split = k;
         n->height = text_.CountLines(n->text, w);
