@@ -1,5 +1,6 @@
 #include "engine/tokenizer.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/conditional_streams.h"
@@ -115,10 +116,10 @@ class Lexer {
         i = QuotedEnd(i, u'"');
         kind = TokenKind::kString;
       } else if (c == u'\'') {
-        size_t e = QuotedEnd(i, u'\'');
         // An apostrophe without a near partner is a stray unit, not the
         // start of a literal that would swallow the rest of the body.
-        if (e - i > 40 || s_[e - 1] != u'\'' || e - i < 2) {
+        const size_t e = CharacterEnd(i);
+        if (e == 0) {
           i = i + 1;
           kind = TokenKind::kPunct;
         } else {
@@ -164,13 +165,29 @@ class Lexer {
         Equals(p, "L") || Equals(p, "u") || Equals(p, "U") || Equals(p, "u8");
     bool raw = Equals(p, "R") || Equals(p, "LR") || Equals(p, "uR") ||
                Equals(p, "UR") || Equals(p, "u8R");
-    if (q == u'\'') {
-      if (!plain) return 0;
-      size_t e = QuotedEnd(i, u'\'');
-      return (s_[e - 1] == u'\'' && e - i >= 2 && e - i <= 40) ? e : 0;
-    }
+    if (q == u'\'') return plain ? CharacterEnd(i) : 0;
     if (plain) return QuotedEnd(i, u'"');
     if (raw) return RawEnd(i);
+    return 0;
+  }
+
+  // The longest character literal taken as one: `'\U0001F600'` and
+  // multi-character constants fit; an apostrophe with no partner that near
+  // is a stray unit.
+  static constexpr size_t kMaxCharacter = 40;
+
+  // [i] is an apostrophe; returns one past its partner when one closes a
+  // character literal within kMaxCharacter units (not past an LF), else 0.
+  // The search is bounded, so a body of stray apostrophes takes linear
+  // time, not a scan to its end for each of them.
+  size_t CharacterEnd(size_t i) const {
+    const size_t limit = std::min(s_.size(), i + kMaxCharacter);
+    for (size_t k = i + 1; k < limit; ++k) {
+      const char16_t c = s_[k];
+      if (c == u'\'') return k + 1;
+      if (c == u'\n') return 0;
+      if (c == u'\\' && k + 1 < limit && s_[k + 1] != u'\n') ++k;
+    }
     return 0;
   }
 

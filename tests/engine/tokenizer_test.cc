@@ -90,6 +90,21 @@ TEST(Tokenizer, LinksBranchesToTheirEndsAndPairsBracketsPerStream) {
   EXPECT_EQ(w[3].branch, kTextBranch);
 }
 
+TEST(Tokenizer, StrayApostrophesGiveUpNearby) {
+  // A character literal ends within a few units or is no literal: `'\''`
+  // is one, an apostrophe with no partner close by is a unit of its own.
+  EXPECT_EQ(Joined("a = 'x'; c = '\\'';"), "a|=|'x'|;|c|=|'\\''|;");
+  EXPECT_EQ(Joined("b = it's;"), "b|=|it|'|s|;");
+  // Four megabytes of `'\` with no partner anywhere: each apostrophe
+  // looks a bounded distance ahead, so this is linear; when each looked to
+  // the end of the body it took hours.
+  std::u16string body;
+  for (int i = 0; i < 2 << 20; ++i) body += u"'\\";
+  const std::vector<Token> tokens = Tokenize(body);
+  ASSERT_EQ(tokens.size(), body.size());
+  for (const Token& t : tokens) ASSERT_EQ(t.kind, TokenKind::kPunct);
+}
+
 TEST(Tokenizer, KnowsKeywordsOnlyAsWholeWords) {
   std::u16string u = u"if iffy else __try constexpr";
   std::vector<Token> t = Tokenize(u);

@@ -1,0 +1,111 @@
+// Whether the diagram engine's time grows in proportion to its input: for
+// every kind of body that has strained it (deep nests, long else-if
+// chains, a huge switch, many short statements, one long line, stray
+// quotes), the time per unit at 1 MB against the time per unit at 10 KB,
+// measured side by side in one run. Flat means at most kMaxGrowth times;
+// the run says so and exits 1 otherwise.
+//
+// Usage: engine_scaling_bench [ROUNDS]   (default 3)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/diagram_engine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Cache effects alone make a megabyte cost a little more per unit than ten
+// kilobytes; a quadratic step makes it a hundred times more.
+constexpr double kMaxGrowth = 3.0;
+
+// A body of about `units` units, as the collector sends it: one line, the
+// closing brace last.
+struct Generator {
+  const char* name;
+  std::function<std::u16string(size_t units)> make;
+};
+
+std::u16string Repeat(const std::u16string& piece, size_t units,
+                      const std::u16string& tail = u"}") {
+  std::u16string body;
+  body.reserve(units + piece.size() + tail.size());
+  while (body.size() < units) body += piece;
+  return body + tail;
+}
+
+const Generator kGenerators[] = {
+    {"deep nests",
+     [](size_t units) {
+       std::u16string nest;
+       for (int i = 0; i < 40; ++i) nest += u"if (a) { while (b) { ";
+       nest += u"x; ";
+       for (int i = 0; i < 40; ++i) nest += u"} } ";
+       return Repeat(nest, units);
+     }},
+    {"long else-if chains",
+     [](size_t units) {
+       std::u16string body = u"if (a0) x = 0; ";
+       for (int i = 1; body.size() < units; ++i) {
+         body += u"else if (a == " + std::u16string(1, u'0' + i % 10) +
+                 u") x = 1; ";
+       }
+       return body + u"else x = 2; }";
+     }},
+    {"huge switch",
+     [](size_t units) {
+       std::u16string body = u"switch (v) { ";
+       while (body.size() < units) body += u"case 1: x = f(y); break; ";
+       return body + u"default: break; } }";
+     }},
+    {"short statements",
+     [](size_t units) { return Repeat(u"x = 1; ", units); }},
+    {"one long line",
+     [](size_t units) { return u"x = " + Repeat(u"a + ", units, u"b; }"); }},
+    {"stray quotes", [](size_t units) { return Repeat(u"'\\", units); }},
+    {"stray double quotes",
+     [](size_t units) { return Repeat(u"x = \"a; ", units); }},
+};
+
+double NanosPerUnit(const std::u16string& body, int rounds) {
+  std::vector<double> times;
+  for (int r = 0; r < rounds; ++r) {
+    auto start = Clock::now();
+    const std::u16string diagram = qvb::DrawDiagram(body);
+    const double s =
+        std::chrono::duration<double>(Clock::now() - start).count();
+    if (diagram.empty()) std::abort();
+    times.push_back(s * 1e9 / static_cast<double>(body.size()));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  const size_t sizes[] = {10 << 10, 100 << 10, 1 << 20};
+  bool flat = true;
+  std::printf("%-22s %12s %12s %12s %8s\n", "ns per unit", "10 KB", "100 KB",
+              "1 MB", "growth");
+  for (const Generator& g : kGenerators) {
+    double per_unit[3];
+    for (int k = 0; k < 3; ++k)
+      per_unit[k] = NanosPerUnit(g.make(sizes[k]), rounds);
+    const double growth = per_unit[2] / per_unit[0];
+    const bool ok = growth <= kMaxGrowth;
+    flat = flat && ok;
+    std::printf("%-22s %12.1f %12.1f %12.1f %7.2fx%s\n", g.name, per_unit[0],
+                per_unit[1], per_unit[2], growth, ok ? "" : "  NOT FLAT");
+  }
+  std::printf("time per unit %s (goal: 1 MB at most %.0fx 10 KB)\n",
+              flat ? "stays flat" : "does NOT stay flat", kMaxGrowth);
+  return flat ? 0 : 1;
+}
