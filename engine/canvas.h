@@ -25,12 +25,6 @@ struct PlacedText {
 // The code page 437 box codes the diagram is drawn with.
 inline constexpr char16_t kBoxCodes[] = {179, 180, 191, 192, 193, 194,
                                          195, 196, 197, 217, 218};
-inline bool IsBoxCode(char16_t c) {
-  for (char16_t b : kBoxCodes) {
-    if (b == c) return true;
-  }
-  return false;
-}
 
 class Canvas {
  public:

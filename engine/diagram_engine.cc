@@ -8,7 +8,6 @@
 #include "engine/parser.h"
 #include "engine/text_wrap.h"
 #include "engine/tokenizer.h"
-#include "engine/traced_drawing.h"
 
 namespace qvb {
 namespace {
@@ -26,9 +25,13 @@ int64_t MaxCells(size_t body_units) {
 // one request near a few times its size.
 constexpr size_t kMaxStructuredUnits = 8'000'000;
 
-// Nesting depths tried in turn until the diagram fits (see ParseBody); the
-// last, the body as one wrapped text, is never much larger than the body.
-constexpr int kDepthCaps[] = {kMaxNesting, 256, 48, 12, 3, 0, -1, -2};
+// Depths tried in turn until the diagram fits; the last, the body as one
+// wrapped text, is never much larger than the body.
+constexpr ParseDepth kDepths[] = {
+    ParseDepth::Nested(kMaxNesting), ParseDepth::Nested(256),
+    ParseDepth::Nested(48),          ParseDepth::Nested(12),
+    ParseDepth::Nested(3),           ParseDepth::Nested(0),
+    ParseDepth::StatementsAsText(),  ParseDepth::WholeBodyAsText()};
 
 // The answer when memory runs out: still a well-formed diagram.
 std::u16string Fallback() {
@@ -63,8 +66,8 @@ StatementTree WholeText(std::u16string_view body) {
 
 }  // namespace
 
-std::u16string DrawDiagramTraced(std::u16string_view body_text,
-                                 std::vector<PlacedText>* trace) {
+std::u16string DrawDiagram(std::u16string_view body_text,
+                           std::vector<PlacedText>* trace) {
   try {
     // Offsets are 32-bit; no service accepts a body anywhere near this.
     if (body_text.size() > 0xFFFFFF00u) return Fallback();
@@ -76,11 +79,11 @@ std::u16string DrawDiagramTraced(std::u16string_view body_text,
     }
     std::vector<Token> tokens = Tokenize(body_text);
     TextWrapper text(body_text);
-    for (int cap : kDepthCaps) {
-      StatementTree tree = ParseBody(body_text, tokens, cap);
+    for (const ParseDepth& depth : kDepths) {
+      StatementTree tree = ParseBody(body_text, tokens, depth);
       int64_t cells = Arrange(tree, text);
       if (cells <= MaxCells(body_text.size()) ||
-          cap == kDepthCaps[std::size(kDepthCaps) - 1]) {
+          depth.mode == ParseDepth::Mode::kWholeBodyAsText) {
         return Render(tree, text, trace);
       }
     }
@@ -88,10 +91,6 @@ std::u16string DrawDiagramTraced(std::u16string_view body_text,
   }
   if (trace) trace->clear();
   return Fallback();
-}
-
-std::u16string DrawDiagram(std::u16string_view body_text) {
-  return DrawDiagramTraced(body_text, nullptr);
 }
 
 }  // namespace qvb

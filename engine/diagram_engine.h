@@ -5,6 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/canvas.h"
 
 namespace qvb {
 
@@ -15,7 +18,11 @@ namespace qvb {
 // units 218, 196 and 191 and ending in the first unit 191, box codes as the
 // units 179-218 of code page 437, the body's own text in the very units in
 // which it came. Never fails: what cannot be placed becomes a text row.
-std::u16string DrawDiagram(std::u16string_view body_text);
+// `placements`, when given, receives where each piece of text went (its
+// source units, or a label of the engine's own, and its cell), so that the
+// diagram's text can be traced back to the body.
+std::u16string DrawDiagram(std::u16string_view body_text,
+                           std::vector<PlacedText>* placements = nullptr);
 
 }  // namespace qvb
 

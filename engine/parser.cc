@@ -1,6 +1,7 @@
 #include "engine/parser.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/if_chain.h"
 #include "engine/token_view.h"
@@ -8,10 +9,39 @@
 namespace qvb {
 namespace {
 
+// Whether a case group's last statement says the fall-through is meant:
+// the attribute in any of its spellings, or a statement of one name that
+// is a marker (the kernel's `fallthrough;`, FALLTHROUGH, Q_FALLTHROUGH(),
+// ZEND_FALLTHROUGH), blanks, underscores and case aside. A statement that
+// merely holds the word (`no_fallthrough_count++;`) says nothing.
+bool SaysFallThrough(std::u16string_view statement) {
+  std::string squeezed;
+  for (char16_t c : statement) {
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'_') continue;
+    if (c >= 0x80) return false;
+    char a = static_cast<char>(c);
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    squeezed.push_back(a);
+  }
+  if (squeezed.ends_with(";")) squeezed.pop_back();
+  for (const char* attribute :
+       {"[[fallthrough]]", "[[gnu::fallthrough]]", "[[clang::fallthrough]]",
+        "attribute((fallthrough))"}) {
+    if (squeezed == attribute) return true;
+  }
+  if (squeezed.ends_with("()")) squeezed.resize(squeezed.size() - 2);
+  for (char a : squeezed) {
+    if (!((a >= 'a' && a <= 'z') || (a >= '0' && a <= '9'))) return false;
+  }
+  return squeezed.ends_with("fallthrough") || squeezed.ends_with("fallthru");
+}
+
 class Parser : private TokenView {
  public:
-  Parser(std::u16string_view body, const std::vector<Token>& tokens, int cap)
-      : TokenView(body, tokens), cap_(cap) {
+  // cap: statements nested deeper are text rows (-1: every statement).
+  Parser(std::u16string_view body, const std::vector<Token>& tokens, int cap,
+         bool whole_body)
+      : TokenView(body, tokens), cap_(cap), whole_body_(whole_body) {
     final_brace_ = kNoMatch;
     for (size_t k = t_.size(); k-- > 0;) {
       if (Trivia(k)) continue;
@@ -23,7 +53,7 @@ class Parser : private TokenView {
   StatementTree Run() {
     Node* root = tree_.Make(NodeKind::kSequence);
     tree_.set_root(root);
-    if (cap_ < -1) {  // everything as one text, for bodies too big to draw
+    if (whole_body_) {
       uint32_t n = static_cast<uint32_t>(t_.size());
       Text(root, 0, final_brace_ == kNoMatch ? n : final_brace_);
     } else {
@@ -536,7 +566,7 @@ class Parser : private TokenView {
       bool jumps = !items.empty() && items.back()->kind == NodeKind::kText &&
                    items.back()->is_jump;
       bool says_so = !items.empty() && items.back()->kind == NodeKind::kText &&
-                     Mentions(items.back()->text, u"fallthrough");
+                     SaysFallThrough(Spelling(items.back()->text));
       if (jumps && items.back()->is_break) items.pop_back();
       n->groups[g].falls_through =
           !jumps && !says_so && g + 1 < n->groups.size();
@@ -545,6 +575,7 @@ class Parser : private TokenView {
   }
 
   int cap_;
+  bool whole_body_;
   uint32_t final_brace_;
   uint32_t pos_ = 0;
   StatementTree tree_;
@@ -553,8 +584,12 @@ class Parser : private TokenView {
 }  // namespace
 
 StatementTree ParseBody(std::u16string_view body,
-                        const std::vector<Token>& tokens, int depth_cap) {
-  return Parser(body, tokens, depth_cap).Run();
+                        const std::vector<Token>& tokens, ParseDepth depth) {
+  const int cap =
+      depth.mode == ParseDepth::Mode::kNested ? std::max(0, depth.levels) : -1;
+  return Parser(body, tokens, cap,
+                depth.mode == ParseDepth::Mode::kWholeBodyAsText)
+      .Run();
 }
 
 }  // namespace qvb

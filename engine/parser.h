@@ -16,14 +16,37 @@ namespace qvb {
 // enclosing block becomes text rows, so no input can exhaust the stack.
 inline constexpr int kMaxNesting = 2000;
 
+// How much of a body's structure the parser draws. The engine steps down
+// from full structure until the diagram fits its size limit.
+struct ParseDepth {
+  enum class Mode {
+    kNested,            // statements up to `levels` deep get their element
+    kStatementsAsText,  // every statement a text row of its own
+    kWholeBodyAsText,   // the body as one text, for bodies too big to draw
+  };
+  Mode mode = Mode::kNested;
+  // kNested: statements nested deeper than this come back as text rows of
+  // their block (0: only the top level has structure).
+  int levels = kMaxNesting;
+
+  static constexpr ParseDepth Nested(int levels) {
+    return ParseDepth{Mode::kNested, levels};
+  }
+  static constexpr ParseDepth StatementsAsText() {
+    return ParseDepth{Mode::kStatementsAsText, 0};
+  }
+  static constexpr ParseDepth WholeBodyAsText() {
+    return ParseDepth{Mode::kWholeBodyAsText, 0};
+  }
+};
+
 // Expects `tokens` from Tokenize(body). Returns a tree whose root is a
-// kSequence. Statements nested deeper than `depth_cap` come back as text
-// rows: with -1 every statement, with -2 the whole body as one text. Never
-// fails; every token other than block braces, the final `}`, `else`, empty
-// statements, the `if` keyword, the parentheses of an `if` condition and the
-// `break;` that closes a case ends up in some span of the tree.
+// kSequence, as deep as `depth` says. Never fails; every token other than
+// block braces, the final `}`, `else`, empty statements, the `if` keyword,
+// the parentheses of an `if` condition and the `break;` that closes a case
+// ends up in some span of the tree.
 StatementTree ParseBody(std::u16string_view body,
-                        const std::vector<Token>& tokens, int depth_cap);
+                        const std::vector<Token>& tokens, ParseDepth depth);
 
 }  // namespace qvb
 

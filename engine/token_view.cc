@@ -2,46 +2,6 @@
 
 namespace qvb {
 
-bool IsJumpKeyword(Keyword k) {
-  return k == Keyword::kBreak || k == Keyword::kContinue ||
-         k == Keyword::kReturn || k == Keyword::kGoto || k == Keyword::kThrow ||
-         k == Keyword::kCoReturn;
-}
-
-bool StartsStatement(Keyword k) {
-  switch (k) {
-    case Keyword::kIf:
-    case Keyword::kElse:
-    case Keyword::kWhile:
-    case Keyword::kFor:
-    case Keyword::kDo:
-    case Keyword::kSwitch:
-    case Keyword::kCase:
-    case Keyword::kDefault:
-    case Keyword::kTry:
-    case Keyword::kMsTry:
-    case Keyword::kReturn:
-    case Keyword::kBreak:
-    case Keyword::kContinue:
-    case Keyword::kGoto:
-    case Keyword::kCoReturn:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool HeadsCompound(Keyword k) {
-  return k == Keyword::kIf || k == Keyword::kWhile || k == Keyword::kFor ||
-         k == Keyword::kDo || k == Keyword::kSwitch || k == Keyword::kTry ||
-         k == Keyword::kMsTry;
-}
-
-bool TokenView::Mentions(Span span, std::u16string_view word) const {
-  return s_.substr(span.begin, span.end - span.begin).find(word) !=
-         std::u16string_view::npos;
-}
-
 uint32_t TokenView::LabelColon(size_t k, uint32_t end) const {
   for (size_t j = k + 1; j < end; ++j) {
     if (Trivia(j)) continue;

@@ -8,20 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/keywords.h"
 #include "engine/statement.h"
 #include "engine/tokenizer.h"
 
 namespace qvb {
-
-// break, continue, return, goto, throw, co_return.
-bool IsJumpKeyword(Keyword k);
-
-// Keywords that can only begin a statement; a simple statement never runs
-// across one, which also ends a macro call written without its `;`.
-bool StartsStatement(Keyword k);
-
-// Keywords that begin a compound statement.
-bool HeadsCompound(Keyword k);
 
 // Expects `tokens` from Tokenize(body); both must outlive the view. Token
 // indexes passed in must be valid.
@@ -49,8 +40,10 @@ class TokenView {
     return (m != kNoMatch && m > k && m < end) ? m : kNoMatch;
   }
 
-  // Whether the text of `span` holds `word`.
-  bool Mentions(Span span, std::u16string_view word) const;
+  // The units of `span`.
+  std::u16string_view Spelling(Span span) const {
+    return s_.substr(span.begin, span.end - span.begin);
+  }
   // The `:` that ends a case label starting at k, or kNoMatch.
   uint32_t LabelColon(size_t k, uint32_t end) const;
   // Whether tokens [a, b) are `NAME(args)`.

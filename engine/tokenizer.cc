@@ -36,50 +36,6 @@ bool Equals(std::u16string_view s, const char* ascii) {
   return i == s.size();
 }
 
-Keyword KeywordOf(std::u16string_view w) {
-  // Most identifiers of real code are no keyword; the length and the first
-  // unit rule nearly all of them out before any comparison.
-  if (w.size() < 2 || w.size() > 9) return Keyword::kNone;
-  switch (w[0]) {
-    case u'b':
-      return Equals(w, "break") ? Keyword::kBreak : Keyword::kNone;
-    case u'c':
-      if (Equals(w, "case")) return Keyword::kCase;
-      if (Equals(w, "catch")) return Keyword::kCatch;
-      if (Equals(w, "continue")) return Keyword::kContinue;
-      if (Equals(w, "constexpr")) return Keyword::kConstexpr;
-      if (Equals(w, "consteval")) return Keyword::kConsteval;
-      if (Equals(w, "co_return")) return Keyword::kCoReturn;
-      return Keyword::kNone;
-    case u'd':
-      if (Equals(w, "do")) return Keyword::kDo;
-      return Equals(w, "default") ? Keyword::kDefault : Keyword::kNone;
-    case u'e':
-      return Equals(w, "else") ? Keyword::kElse : Keyword::kNone;
-    case u'f':
-      return Equals(w, "for") ? Keyword::kFor : Keyword::kNone;
-    case u'g':
-      return Equals(w, "goto") ? Keyword::kGoto : Keyword::kNone;
-    case u'i':
-      return Equals(w, "if") ? Keyword::kIf : Keyword::kNone;
-    case u'r':
-      return Equals(w, "return") ? Keyword::kReturn : Keyword::kNone;
-    case u's':
-      return Equals(w, "switch") ? Keyword::kSwitch : Keyword::kNone;
-    case u't':
-      if (Equals(w, "try")) return Keyword::kTry;
-      return Equals(w, "throw") ? Keyword::kThrow : Keyword::kNone;
-    case u'w':
-      return Equals(w, "while") ? Keyword::kWhile : Keyword::kNone;
-    case u'_':
-      if (Equals(w, "__try")) return Keyword::kMsTry;
-      if (Equals(w, "__except")) return Keyword::kMsExcept;
-      return Equals(w, "__finally") ? Keyword::kMsFinally : Keyword::kNone;
-    default:
-      return Keyword::kNone;
-  }
-}
-
 class Lexer {
  public:
   explicit Lexer(std::u16string_view s) : s_(s) {}

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/keywords.h"
+
 namespace qvb {
 
 enum class TokenKind : uint8_t {
@@ -18,32 +20,6 @@ enum class TokenKind : uint8_t {
   kCharacter,  // with its prefix
   kPunct,      // one unit, or `::`
   kDirective,  // from `#` up to (not including) its LF
-};
-
-// Keywords the parser acts on; every other identifier is kNone.
-enum class Keyword : uint8_t {
-  kNone,
-  kIf,
-  kElse,
-  kWhile,
-  kFor,
-  kDo,
-  kSwitch,
-  kCase,
-  kDefault,
-  kBreak,
-  kContinue,
-  kReturn,
-  kGoto,
-  kThrow,
-  kTry,
-  kCatch,
-  kMsTry,      // __try
-  kMsExcept,   // __except
-  kMsFinally,  // __finally
-  kConstexpr,
-  kConsteval,
-  kCoReturn,
 };
 
 // Which code a token belongs to. The body's own code and, in each

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "diagram_stats.h"
-#include "engine/traced_drawing.h"
+#include "engine/diagram_engine.h"
 #include "pipeline/body_collector.h"
 #include "pipeline/source_lexer.h"
 #include "pipeline/source_scanner.h"
@@ -97,7 +97,7 @@ class Census {
     }
     std::vector<qvb::PlacedText> trace;
     auto t0 = std::chrono::steady_clock::now();
-    std::u16string diagram = qvb::DrawDiagramTraced(body, &trace);
+    std::u16string diagram = qvb::DrawDiagram(body, &trace);
     seconds_ +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0)
             .count();

@@ -12,7 +12,6 @@
 
 #include "diagram_stats.h"
 #include "engine/diagram_engine.h"
-#include "engine/traced_drawing.h"
 #include "layout_corpus.h"
 
 namespace {
@@ -183,7 +182,7 @@ int main() {
   for (int i = 0; i < 5000; ++i) {
     std::u16string body = layout.Body();
     std::vector<qvb::PlacedText> trace;
-    std::u16string diagram = qvb::DrawDiagramTraced(body, &trace);
+    std::u16string diagram = qvb::DrawDiagram(body, &trace);
     stats.Add(qvb::Measure(body, diagram, trace));
   }
   std::printf("layout: %s\n", stats.Summary().c_str());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/traced_drawing.h"
+#include "engine/diagram_engine.h"
 
 namespace qvb {
 namespace {
@@ -19,7 +19,7 @@ struct Drawn {
 
 Drawn Draw(std::u16string body) {
   Drawn d{std::move(body), {}, {}};
-  d.diagram = DrawDiagramTraced(d.body, &d.trace);
+  d.diagram = DrawDiagram(d.body, &d.trace);
   return d;
 }
 
@@ -56,9 +56,9 @@ TEST(DiagramChecks, PassADiagramAndCatchEachKindOfFault) {
 TEST(DiagramChecks, AllowOnlyStructureToBeLeftOut) {
   // `else`, braces, the condition's parentheses may go; `x` may not.
   std::u16string body = u"if (a) { b; } else c; x }";
-  std::u16string diagram = DrawDiagramTraced(body, nullptr);
+  std::u16string diagram = DrawDiagram(body, nullptr);
   std::vector<PlacedText> trace;
-  DrawDiagramTraced(body, &trace);
+  DrawDiagram(body, &trace);
   ASSERT_EQ(CheckDiagram(body, diagram, trace), "");
   trace.pop_back();  // the row holding `x`
   EXPECT_EQ(CheckDiagram(body, diagram, trace),

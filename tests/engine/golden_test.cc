@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "diagram_checks.h"
-#include "engine/traced_drawing.h"
+#include "engine/diagram_engine.h"
 
 namespace qvb {
 namespace {
@@ -40,7 +40,7 @@ class GoldenDiagram : public testing::TestWithParam<std::string> {};
 TEST_P(GoldenDiagram, MatchesReviewedDrawing) {
   std::u16string body = Widen(ReadFile(kDir / (GetParam() + ".body")));
   std::vector<PlacedText> trace;
-  std::u16string diagram = DrawDiagramTraced(body, &trace);
+  std::u16string diagram = DrawDiagram(body, &trace);
   EXPECT_EQ(CheckDiagram(body, diagram, trace), "");
   std::string rows = ToUtf8Rows(diagram, trace);
   fs::path expected = kDir / (GetParam() + ".txt");

@@ -32,7 +32,8 @@ std::string Shape(const Node* n, std::u16string_view body) {
       for (const Group& g : n->groups) {
         std::string labels;
         for (Span l : g.labels) labels += (labels.empty() ? "" : "|") + text(l);
-        out += "{" + labels + ":" + Shape(g.body, body) + "}";
+        out += "{" + labels + ":" + Shape(g.body, body) +
+               (g.falls_through ? " falls" : "") + "}";
       }
       return "multi(" + text(n->text) + ")" + out;
     default:
@@ -40,27 +41,27 @@ std::string Shape(const Node* n, std::u16string_view body) {
   }
 }
 
-std::string Parsed(std::u16string_view body, int cap) {
+std::string Parsed(std::u16string_view body, ParseDepth depth) {
   std::vector<Token> tokens = Tokenize(body);
-  StatementTree tree = ParseBody(body, tokens, cap);
+  StatementTree tree = ParseBody(body, tokens, depth);
   return Shape(tree.root(), body);
 }
 
 TEST(Parser, BelowTheNestingCapTheRestBecomesTextRows) {
   std::u16string body = u"while (a) { while (b) { while (c) { x; y; } } } z; }";
-  EXPECT_EQ(Parsed(body, kMaxNesting),
+  EXPECT_EQ(Parsed(body, ParseDepth::Nested(kMaxNesting)),
             "[loop(while (a))[loop(while (b))[loop(while (c))['x;' 'y;']]] "
             "'z;']");
   // Below depth 2 (each statement and each block is a level) the parser
   // stops building structure: the rest of that block comes back as rows,
   // its braces included, and parsing goes on after it.
-  EXPECT_EQ(Parsed(body, 2),
+  EXPECT_EQ(Parsed(body, ParseDepth::Nested(2)),
             "[loop(while (a))[loop(while (b))['{' 'while (c) {' 'x;' 'y;' "
             "'} }']] 'z;']");
-  EXPECT_EQ(Parsed(body, -1),
+  EXPECT_EQ(Parsed(body, ParseDepth::StatementsAsText()),
             "['while (a) {' 'while (b) {' 'while (c) {' 'x;' 'y;' '} } }' "
             "'z;']");
-  EXPECT_EQ(Parsed(body, -2),
+  EXPECT_EQ(Parsed(body, ParseDepth::WholeBodyAsText()),
             "['while (a) { while (b) { while (c) { x; y; } } } z;']");
 }
 
@@ -83,7 +84,7 @@ TEST(Parser, ConditionalBranchesThatBalanceKeepTheirStructure) {
        "['#ifdef A' if(a)['#else' 'if (b) {' '#endif' 'f();'][]]"},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(Parsed(c.body, kMaxNesting), c.shape);
+    EXPECT_EQ(Parsed(c.body, ParseDepth::Nested(kMaxNesting)), c.shape);
   }
 }
 
@@ -108,7 +109,64 @@ TEST(Parser, DirectivesBetweenElseAndIfKeepTheChain) {
        "[if(a)['x;' '#if B']['#endif' 'y;']]"},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(Parsed(c.body, kMaxNesting), c.shape);
+    EXPECT_EQ(Parsed(c.body, ParseDepth::Nested(kMaxNesting)), c.shape);
+  }
+}
+
+TEST(Parser, FallThroughIsMeantOnlyWhenTheLastStatementSaysSo) {
+  struct Case {
+    const char* last;
+    bool falls;
+  } kCases[] = {
+      {"x++;", true},
+      {"no_fallthrough_count++;", true},
+      {"log(\"fallthrough\");", true},
+      {"[[fallthrough]];", false},
+      {"[[ gnu::fallthrough ]];", false},
+      {"__attribute__((fallthrough));", false},
+      {"fallthrough;", false},
+      {"FALLTHROUGH;", false},
+      {"Q_FALLTHROUGH();", false},
+      {"ZEND_FALLTHROUGH;", false},
+      {"return 1;", false},
+  };
+  for (const Case& c : kCases) {
+    const std::u16string body =
+        Widen(std::string("switch (v) { case 1: ") + c.last + " case 2: y; }");
+    const std::string shape = Parsed(body, ParseDepth::Nested(kMaxNesting));
+    EXPECT_EQ(shape.find(" falls}") != std::string::npos, c.falls)
+        << c.last << " " << shape;
+  }
+}
+
+TEST(Keywords, OneTableAnswersEveryQuestion) {
+  struct Case {
+    const char* word;
+    Keyword keyword;
+    bool starts, heads, jumps;
+  } kCases[] = {
+      {"if", Keyword::kIf, true, true, false},
+      {"else", Keyword::kElse, true, false, false},
+      {"do", Keyword::kDo, true, true, false},
+      {"switch", Keyword::kSwitch, true, true, false},
+      {"default", Keyword::kDefault, true, false, false},
+      {"break", Keyword::kBreak, true, false, true},
+      {"throw", Keyword::kThrow, false, false, true},
+      {"co_return", Keyword::kCoReturn, true, false, true},
+      {"__try", Keyword::kMsTry, true, true, false},
+      {"__finally", Keyword::kMsFinally, false, false, false},
+      {"catch", Keyword::kCatch, false, false, false},
+      {"iff", Keyword::kNone, false, false, false},
+      {"co_returns", Keyword::kNone, false, false, false},
+      {"Return", Keyword::kNone, false, false, false},
+      {"i", Keyword::kNone, false, false, false},
+  };
+  for (const Case& c : kCases) {
+    const Keyword k = KeywordOf(Widen(c.word));
+    EXPECT_EQ(k, c.keyword) << c.word;
+    EXPECT_EQ(StartsStatement(k), c.starts) << c.word;
+    EXPECT_EQ(HeadsCompound(k), c.heads) << c.word;
+    EXPECT_EQ(IsJumpKeyword(k), c.jumps) << c.word;
   }
 }
 

@@ -11,7 +11,6 @@
 
 #include "diagram_checks.h"
 #include "engine/diagram_engine.h"
-#include "engine/traced_drawing.h"
 
 namespace qvb {
 namespace {
@@ -324,7 +323,7 @@ std::string Mutate(std::string body, BodyGenerator& gen) {
 
 void ExpectWellDrawn(const std::u16string& body) {
   std::vector<PlacedText> trace;
-  std::u16string d = DrawDiagramTraced(body, &trace);
+  std::u16string d = DrawDiagram(body, &trace);
   std::string fault = CheckDiagram(body, d, trace);
   if (!fault.empty() && std::getenv("QVB_DUMP")) {
     std::ofstream f(std::getenv("QVB_DUMP"), std::ios::binary);
@@ -372,7 +371,7 @@ TEST(EngineProperties, TextInUtf8OrGbkStaysWholeAndInOrder) {
     for (int i = 0; i < 800; ++i) {
       std::u16string body = Widen(gen.Body());
       std::vector<PlacedText> trace;
-      std::u16string d = DrawDiagramTraced(body, &trace);
+      std::u16string d = DrawDiagram(body, &trace);
       ASSERT_EQ(CheckDiagram(body, d, trace), "")
           << std::string(body.begin(), body.end());
       ASSERT_EQ(CheckCharactersWhole(body, trace), "")

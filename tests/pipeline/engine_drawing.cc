@@ -1,6 +1,6 @@
 #include "engine_drawing.h"
 
-#include "engine/traced_drawing.h"
+#include "engine/diagram_engine.h"
 
 namespace qvb {
 
@@ -9,7 +9,7 @@ std::string DrawBody(std::string_view body,
   std::u16string units;
   for (unsigned char c : body) units += static_cast<char16_t>(c);
   std::vector<PlacedText> trace;
-  const std::u16string diagram = DrawDiagramTraced(units, &trace);
+  const std::u16string diagram = DrawDiagram(units, &trace);
   placements->clear();
   for (const PlacedText& p : trace) {
     TextPlacement t;
