@@ -4,8 +4,9 @@
 #include <iconv.h>
 
 #include <bit>
-#include <stdexcept>
 #include <vector>
+
+#include "platform/errors.h"
 
 namespace qvb {
 namespace {
@@ -64,7 +65,7 @@ std::string ToCp936(std::u16string_view text) {
       std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
   iconv_t cd = iconv_open("CP936", from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error("no converter from UTF-16 to code page 936");
+    throw Exception("the system has no converter from UTF-16 to code page 936");
   }
   std::string out;
   std::vector<char> buf(4096);

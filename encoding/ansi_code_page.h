@@ -13,7 +13,8 @@ enum class AnsiCodePage { kCp936, kUtf8 };
 
 // Converts UTF-16 text into `page`. A character the page lacks, and a lone
 // surrogate, becomes one '?': never dropped, never an error. Throws
-// std::runtime_error only when the system has no converter for the page.
+// Exception ("the system has no converter from UTF-16 to code page 936")
+// only when the system lacks the converter for the page.
 std::string FromUtf16(std::u16string_view text, AnsiCodePage page);
 
 }  // namespace qvb
