@@ -5,45 +5,20 @@
 namespace qvb {
 
 ConvertReport::ConvertReport(std::ostream& err, std::string file, bool progress)
-    : err_(err), file_(std::move(file)), progress_(progress) {}
-
-ConvertReport::~ConvertReport() {
-  if (!shown_) return;
-  Show();
-  err_ << "\n" << std::flush;
-}
+    : file_(std::move(file)), line_(err, progress) {}
 
 void ConvertReport::OnFunctionDone(int functions_done, uint64_t bytes_read) {
-  functions_done_ = functions_done;
-  bytes_read_ = bytes_read;
-  if (!progress_) return;
-  auto now = std::chrono::steady_clock::now();
-  if (shown_ && now - last_ < std::chrono::milliseconds(200)) return;
-  last_ = now;
-  shown_ = true;
-  Show();
+  line_.Update(std::to_string(functions_done) +
+               (functions_done == 1 ? " function" : " functions") + " done, " +
+               std::to_string(bytes_read) +
+               (bytes_read == 1 ? " byte" : " bytes") + " read");
 }
 
-void ConvertReport::OnOutputStarts() {
-  progress_ = false;
-  if (!shown_) return;
-  err_ << "\r\033[K" << std::flush;
-  shown_ = false;
-}
+void ConvertReport::OnOutputStarts() { line_.Stop(); }
 
 void ConvertReport::OnBodyNotClosed(int header_line) {
-  if (shown_) err_ << "\r\033[K";  // the message goes first
-  err_ << "vons: " << file_ << ":" << header_line
-       << ": function body not closed\n";
-  if (shown_) Show();
-  err_ << std::flush;
-}
-
-void ConvertReport::Show() {
-  err_ << "\r" << functions_done_
-       << (functions_done_ == 1 ? " function" : " functions") << " done, "
-       << bytes_read_ << (bytes_read_ == 1 ? " byte" : " bytes") << " read"
-       << std::flush;
+  line_.Message("vons: " + file_ + ":" + std::to_string(header_line) +
+                ": function body not closed");
 }
 
 }  // namespace qvb

@@ -2,12 +2,12 @@
 #ifndef QVB_CLI_CONVERT_REPORT_H_
 #define QVB_CLI_CONVERT_REPORT_H_
 
-#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
 
 #include "cli/convert_command.h"
+#include "cli/progress_line.h"
 
 namespace qvb {
 
@@ -19,8 +19,6 @@ namespace qvb {
 class ConvertReport : public ConvertObserver {
  public:
   ConvertReport(std::ostream& err, std::string file, bool progress);
-  // Shows the last count, however soon it came, and ends the line.
-  ~ConvertReport() override;
 
   void OnFunctionDone(int functions_done, uint64_t bytes_read) override;
   // The result goes to standard output, perhaps to the same terminal: the
@@ -29,15 +27,8 @@ class ConvertReport : public ConvertObserver {
   void OnBodyNotClosed(int header_line) override;
 
  private:
-  void Show();
-
-  std::ostream& err_;
   std::string file_;
-  bool progress_;
-  bool shown_ = false;
-  int functions_done_ = 0;
-  uint64_t bytes_read_ = 0;
-  std::chrono::steady_clock::time_point last_;
+  ProgressLine line_;
 };
 
 }  // namespace qvb

@@ -2,11 +2,11 @@
 #ifndef QVB_CLI_TREE_REPORT_H_
 #define QVB_CLI_TREE_REPORT_H_
 
-#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
 
+#include "cli/progress_line.h"
 #include "cli/tree_conversion.h"
 
 namespace qvb {
@@ -18,8 +18,6 @@ namespace qvb {
 class TreeReport : public TreeObserver {
  public:
   TreeReport(std::ostream& err, bool progress);
-  // Shows the last count, however soon it came, and ends the line.
-  ~TreeReport() override;
 
   void OnStart(int files) override;
   void OnFileDone(int files_done, int functions_done,
@@ -28,18 +26,8 @@ class TreeReport : public TreeObserver {
   void OnBodyNotClosed(const std::string& file, int line) override;
 
  private:
-  void Show();
-  // A message goes on a line of its own, the progress line after it.
-  void Message(const std::string& text);
-
-  std::ostream& err_;
-  bool progress_;
-  bool shown_ = false;
   int files_ = 0;
-  int files_done_ = 0;
-  int functions_done_ = 0;
-  uint64_t bytes_read_ = 0;
-  std::chrono::steady_clock::time_point last_;
+  ProgressLine line_;
 };
 
 }  // namespace qvb

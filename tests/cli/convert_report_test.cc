@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/tree_report.h"
 #include "gtest/gtest.h"
 
 namespace qvb {
@@ -43,6 +44,34 @@ TEST(ConvertReportTest, ElsewhereOnlyTheUnclosedBodies) {
     report.OnOutputStarts();
   }
   EXPECT_EQ(err.str(), "vons: <stdin>:3: function body not closed\n");
+}
+
+TEST(TreeReportTest, FilesOfAllAndEveryFailureOnItsLine) {
+  std::ostringstream err;
+  {
+    TreeReport report(err, /*progress=*/true);
+    report.OnStart(3);
+    report.OnFileDone(1, 1, 1);
+    report.OnProblem("a.c: cannot open a.c: Permission denied");
+    report.OnBodyNotClosed("b.c", 4);
+    report.OnFileDone(3, 12, 4000);  // too soon to be shown, but the last
+  }
+  EXPECT_EQ(err.str(),
+            "\r1 of 3 files, 1 function, 1 byte read"
+            "\r\033[Kvons: a.c: cannot open a.c: Permission denied\n"
+            "\r1 of 3 files, 1 function, 1 byte read"
+            "\r\033[Kvons: b.c:4: function body not closed\n"
+            "\r1 of 3 files, 1 function, 1 byte read"
+            "\r3 of 3 files, 12 functions, 4000 bytes read\n");
+
+  std::ostringstream pipe;
+  {
+    TreeReport report(pipe, /*progress=*/false);
+    report.OnStart(1);
+    report.OnProblem("a.c: gone");
+    report.OnFileDone(1, 0, 0);
+  }
+  EXPECT_EQ(pipe.str(), "vons: a.c: gone\n");
 }
 
 }  // namespace
