@@ -8,10 +8,11 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev
   libcurl4-openssl-dev libxml2-dev libcpp-httplib-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   fonts-liberation
   curl
   universal-ctags
+  nginx-light
 )
 
 missing=()
@@ -31,3 +32,11 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# nginx is here for the test of the shared service, which runs its own
+# instance on loopback. Debian starts and enables the packaged site on port
+# 80 when it installs nginx; a build machine did not ask for a web server.
+if [[ " ${missing[*]} " == *" nginx-light "* ]] && command -v systemctl >/dev/null &&
+  [ -d /run/systemd/system ]; then
+  $sudo systemctl disable --now nginx >/dev/null 2>&1 || true
+fi

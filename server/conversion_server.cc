@@ -1,14 +1,11 @@
 #include "server/conversion_server.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <thread>
@@ -16,6 +13,9 @@
 
 #include "platform/errors.h"
 #include "server/byte_budget.h"
+#include "server/connection_acceptor.h"
+#include "server/connection_stream.h"
+#include "server/health_check.h"
 #include "server/soap_endpoint.h"
 #include "server/wsdl_document.h"
 #include "service/iquorvimble1.h"
@@ -24,18 +24,10 @@
 namespace qvb {
 namespace {
 
-// The compiled library listens with a backlog of 5, so a burst of new
-// connections loses SYNs and its clients stall for a second; the socket is
-// listened on again with this depth right after binding.
-constexpr int kListenBacklog = 1024;
-// One request per connection: the service's own client never sends a
-// second one on a connection, an idle kept-alive connection would hold a
-// worker thread, and the library's wait for the next request cannot be cut
-// short, so Stop would wait for it.
-constexpr size_t kRequestsPerConnection = 1;
-constexpr time_t kKeepAliveSeconds = 2;
-constexpr time_t kReadTimeoutSeconds = 10;
-constexpr time_t kWriteTimeoutSeconds = 10;
+// A worker waits this long for the next bytes of a body, and for a client
+// to take more of its answer, before it gives up on the connection.
+constexpr auto kIdleReadLimit = std::chrono::seconds(10);
+constexpr auto kWriteLimit = std::chrono::seconds(10);
 // Routing matches paths with std::regex, whose matcher recurses once per
 // character: longer paths are turned away before they reach it.
 constexpr size_t kMaxPathBytes = 2048;
@@ -55,12 +47,22 @@ struct RequestStats {
   size_t request_bytes = 0;
 };
 thread_local RequestStats tls_stats;
+// The connection the worker serves, for the reason a body read failed.
+thread_local const ConnectionStream* tls_stream = nullptr;
 
-// The library's Server with its listening socket in reach, so that the
-// backlog can be deepened between bind and accept.
-class ListeningServer : public httplib::Server {
+// The library's request handling without its socket loop: its own reads
+// every header byte on a worker thread with a timeout per read only, so
+// clients that send their headers slowly would hold every worker. Here the
+// acceptor waits for header sections, and a worker gets a connection only
+// once its header section is in.
+class RequestRouter : public httplib::Server {
  public:
-  socket_t ListenSocket() const { return svr_sock_; }
+  // Reads one request from `stream`, routes it and writes the answer,
+  // which says Connection: close.
+  void Serve(httplib::Stream& stream) {
+    bool closed = false;
+    process_request(stream, /*close_connection=*/true, closed, nullptr);
+  }
 };
 
 void SetText(httplib::Response& res, int status, std::string text) {
@@ -76,9 +78,11 @@ void CloseAfter(httplib::Response& res) {
   res.set_header("Connection", "close");
 }
 
-int DefaultThreads() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::max(16u, 2 * cores));
+std::string Seconds(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) {
+    return std::to_string(limit.count() / 1000) + " s";
+  }
+  return std::to_string(limit.count()) + " ms";
 }
 
 std::string TooLargeText() {
@@ -89,21 +93,46 @@ std::string TooLargeText() {
 
 struct ConversionServer::Impl {
   RequestObserver* observer = nullptr;
+  ServerLimits limits;
   mutable ByteBudget budget{kConversionBudgetBytes};
   std::map<std::string, PostHandler, std::less<>> extra_handlers;
   std::string host;
-  std::unique_ptr<ListeningServer> http;
-  std::thread listener;
+  std::unique_ptr<RequestRouter> router;
+  std::unique_ptr<httplib::ThreadPool> workers;
+  std::unique_ptr<ConnectionAcceptor> acceptor;
   std::atomic<int> port{0};
+  std::atomic<bool> draining{false};
 
+  void Serve(AcceptedConnection connection);
   void Route(const httplib::Request& req, httplib::Response& res,
              const std::string& body) const;
   void ReadBodyAndRoute(const httplib::Request& req, httplib::Response& res,
                         const httplib::ContentReader& reader) const;
   std::string WsdlHostPort(const httplib::Request& req) const;
   void Log(const httplib::Request& req, const httplib::Response& res) const;
-  void Configure(ListeningServer& server);
+  void Configure(RequestRouter& server);
 };
+
+void ConversionServer::Impl::Serve(AcceptedConnection connection) {
+  const int fd = connection.fd;
+  ConnectionStream::Timing timing{
+      connection.accepted_at + limits.request_deadline,
+      std::chrono::duration_cast<std::chrono::milliseconds>(kIdleReadLimit),
+      std::chrono::duration_cast<std::chrono::milliseconds>(kWriteLimit)};
+  {
+    ConnectionStream stream(std::move(connection), timing);
+    tls_stream = &stream;
+    try {
+      router->Serve(stream);
+    } catch (...) {
+      // The library answers what routing throws; anything else (memory
+      // for the answer's head) ends only this connection.
+    }
+    tls_stream = nullptr;
+    tls_stats = RequestStats{};
+  }
+  acceptor->Close(fd);
+}
 
 std::string ConversionServer::Impl::WsdlHostPort(
     const httplib::Request& req) const {
@@ -140,6 +169,20 @@ void ConversionServer::Impl::Route(const httplib::Request& req,
     res.set_header("Content-Type", answer.content_type);
     return;
   }
+  if (path == kHealthPath) {
+    if (req.method != "GET" && req.method != "HEAD") {
+      res.set_header("Allow", "GET, HEAD");
+      SetText(res, 405,
+              "method " + req.method + " not allowed on " + path +
+                  ": the health check is read by GET");
+      return;
+    }
+    HttpAnswer answer = AnswerHealthCheck(draining.load());
+    res.status = answer.status;
+    res.body = std::move(answer.body);
+    res.set_header("Content-Type", answer.content_type);
+    return;
+  }
   if (path == kWsdlPath) {
     if (req.method != "GET" && req.method != "HEAD") {
       res.set_header("Allow", "GET, HEAD");
@@ -169,17 +212,6 @@ void ConversionServer::Impl::ReadBodyAndRoute(
     const httplib::Request& req, httplib::Response& res,
     const httplib::ContentReader& reader) const {
   std::string body;
-  // The lease covers the body from its reading to the answer; a request of
-  // unannounced length takes it once its size is known.
-  std::optional<ByteBudgetLease> lease;
-  if (req.has_header("Content-Length")) {
-    unsigned long long announced = std::strtoull(
-        req.get_header_value("Content-Length").c_str(), nullptr, 10);
-    if (announced > 0 && announced <= kMaxXmlBytes) {
-      lease.emplace(budget, announced);
-      body.reserve(announced);
-    }
-  }
   bool too_large = false;
   bool complete = reader([&](const char* data, size_t length) {
     // The limit holds for the decoded body too: a compressed request
@@ -198,11 +230,29 @@ void ConversionServer::Impl::ReadBodyAndRoute(
     return;
   }
   if (!complete) {
-    SetText(res, 400, "the request body could not be read");
+    const ReadFailure failure =
+        tls_stream != nullptr ? tls_stream->Failure() : ReadFailure::kNone;
+    if (failure == ReadFailure::kDeadline) {
+      SetText(res, 408,
+              "request not received in full within " +
+                  Seconds(limits.request_deadline));
+    } else if (failure == ReadFailure::kIdle) {
+      SetText(res, 408,
+              "no request bytes received for " +
+                  Seconds(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      kIdleReadLimit)));
+    } else {
+      SetText(res, 400, "the request body could not be read");
+    }
     CloseAfter(res);
     return;
   }
-  if (!lease && !body.empty()) lease.emplace(budget, body.size());
+  // The lease is taken once the whole body is in, by its decoded size: a
+  // client that announces much and sends slowly holds none of the budget
+  // meanwhile, and one that sends little that inflates to much holds what
+  // its conversion will really cost.
+  std::optional<ByteBudgetLease> lease;
+  if (!body.empty()) lease.emplace(budget, body.size());
   Route(req, res, body);
 }
 
@@ -211,6 +261,7 @@ void ConversionServer::Impl::Log(const httplib::Request& req,
   RequestStats stats = std::exchange(tls_stats, RequestStats{});
   if (observer == nullptr) return;
   RequestRecord record;
+  record.time = std::chrono::system_clock::now();
   if (!req.remote_addr.empty()) {
     record.remote = req.remote_addr;
   }
@@ -226,19 +277,8 @@ void ConversionServer::Impl::Log(const httplib::Request& req,
   observer->OnRequest(record);
 }
 
-void ConversionServer::Impl::Configure(ListeningServer& server) {
-  // Plain SO_REUSEADDR: the library's default, SO_REUSEPORT, would let a
-  // second server bind the same port and silently take half the requests.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  server.set_tcp_nodelay(true);
+void ConversionServer::Impl::Configure(RequestRouter& server) {
   server.set_payload_max_length(kMaxXmlBytes);
-  server.set_keep_alive_max_count(kRequestsPerConnection);
-  server.set_keep_alive_timeout(kKeepAliveSeconds);
-  server.set_read_timeout(kReadTimeoutSeconds);
-  server.set_write_timeout(kWriteTimeoutSeconds);
 
   server.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) {
@@ -327,6 +367,10 @@ void ConversionServer::AddPostHandler(std::string path, PostHandler handler) {
   impl_->extra_handlers[std::move(path)] = std::move(handler);
 }
 
+void ConversionServer::SetLimits(const ServerLimits& limits) {
+  impl_->limits = limits;
+}
+
 void ConversionServer::Start(const std::string& host, int port, int threads) {
   if (port < 0 || port > 65535) {
     throw UsageError("port " + std::to_string(port) +
@@ -337,64 +381,55 @@ void ConversionServer::Start(const std::string& host, int port, int threads) {
                      " is negative");
   }
   Stop();
-  auto server = std::make_unique<ListeningServer>();
-  impl_->host = host;
-  impl_->Configure(*server);
-  const size_t pool =
-      static_cast<size_t>(threads > 0 ? threads : DefaultThreads());
-  server->new_task_queue = [pool] { return new httplib::ThreadPool(pool); };
+  auto acceptor = std::make_unique<ConnectionAcceptor>();
+  acceptor->Listen(host, port);
 
-  errno = 0;
-  int bound = port == 0 ? server->bind_to_any_port(host)
-                        : (server->bind_to_port(host, port) ? port : -1);
-  std::string where =
-      (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-      std::to_string(port);
-  if (bound <= 0) {
-    int error = errno;
-    throw ServiceError(
-        "cannot listen on " + where + ": " +
-        (error != 0 ? std::strerror(error) : "the address cannot be used"));
-  }
-  if (::listen(server->ListenSocket(), kListenBacklog) != 0) {
-    int error = errno;
-    throw ServiceError("cannot listen on " + where + ": " +
-                       std::strerror(error));
-  }
-
-  auto finished = std::make_shared<std::atomic<bool>>(false);
-  ListeningServer* raw = server.get();
-  std::thread listener([raw, finished] {
-    raw->listen_after_bind();
-    finished->store(true);
-  });
-  // stop() only takes effect on a running server, so Start returns once
-  // the accept loop has begun.
-  while (!raw->is_running() && !finished->load()) {
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  if (!raw->is_running()) {
-    listener.join();
-    throw ServiceError("cannot serve on " + where +
-                       ": the accept loop ended at once");
-  }
-  impl_->http = std::move(server);
-  impl_->listener = std::move(listener);
-  impl_->port.store(bound);
+  Impl& impl = *impl_;
+  impl.host = host;
+  impl.draining.store(false);
+  impl.router = std::make_unique<RequestRouter>();
+  impl.Configure(*impl.router);
+  impl.workers = std::make_unique<httplib::ThreadPool>(
+      static_cast<size_t>(threads > 0 ? threads : DefaultThreads()));
+  impl.acceptor = std::move(acceptor);
+  impl.port.store(impl.acceptor->Port());
+  impl.acceptor->Start(
+      impl.limits.header_deadline,
+      [&impl](AcceptedConnection connection) {
+        impl.workers->enqueue([&impl, connection]() mutable {
+          impl.Serve(std::move(connection));
+        });
+      },
+      impl.observer);
 }
 
 int ConversionServer::Port() const { return impl_->port.load(); }
 
-bool ConversionServer::IsRunning() const {
-  return impl_->http != nullptr && impl_->http->is_running();
-}
+bool ConversionServer::IsRunning() const { return impl_->acceptor != nullptr; }
+
+size_t ConversionServer::LeasedBytes() const { return impl_->budget.InUse(); }
 
 void ConversionServer::Stop() {
-  if (impl_->http == nullptr) return;
-  impl_->http->stop();
-  if (impl_->listener.joinable()) impl_->listener.join();
-  impl_->http.reset();
-  impl_->port.store(0);
+  Impl& impl = *impl_;
+  if (impl.acceptor == nullptr) return;
+  // Health turns before the door closes, so that whoever finds the door
+  // closed finds the health check failing too.
+  impl.draining.store(true);
+  impl.acceptor->StopAccepting();
+  // Every connection accepted reaches the workers before they are told
+  // to finish what they have.
+  impl.acceptor->WaitForHeaders();
+  impl.workers->shutdown();
+  impl.acceptor->Join();
+  impl.workers.reset();
+  impl.acceptor.reset();
+  impl.router.reset();
+  impl.port.store(0);
+}
+
+int DefaultThreads() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::max(16u, 2 * cores));
 }
 
 }  // namespace qvb

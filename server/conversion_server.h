@@ -1,10 +1,14 @@
 // The conversion service over HTTP: SOAP 1.1 CtoVoNS on the fixed service
-// path, the WSDL document beside it, Faults and HTTP statuses for every
-// bad request, one record per request to an observer. Stateless between
-// requests; each request runs on one of a pool of worker threads.
+// path, the WSDL document beside it, a health check, Faults and HTTP
+// statuses for every bad request, one record per request to an observer.
+// Stateless between requests; each request runs on one of a pool of worker
+// threads once its header section has arrived, and is converted once its
+// body has.
 #ifndef QVB_SERVER_CONVERSION_SERVER_H_
 #define QVB_SERVER_CONVERSION_SERVER_H_
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,15 +18,31 @@
 
 namespace qvb {
 
+// How long a client may take to send its request.
+struct ServerLimits {
+  // From the connection's accept to the end of its header section; past
+  // it the connection gets 408 and is closed, having held no worker.
+  std::chrono::milliseconds header_deadline{std::chrono::seconds(5)};
+  // From the accept to the last byte of the body; past it, 408.
+  std::chrono::milliseconds request_deadline{std::chrono::seconds(60)};
+};
+
 // What the server answers:
 //   POST kServicePath   200 CtoVoNS response, or 500 Fault (soap_endpoint.h)
 //   GET/HEAD kWsdlPath  200 the WSDL document, endpoint at the Host the
 //                       request named (else the bound host:port)
-//   other methods on these two paths   405 with Allow
+//   GET/HEAD /healthz   200 "ok" or 503 (health_check.h); 503 "draining"
+//                       once Stop has begun
+//   other methods on these three paths   405 with Allow
 //   a body over kMaxXmlBytes (after any Content-Encoding is undone)   413
+//   a request not in by the limits, or idle for 10 s   408
+//   a header section over 64 KiB   431
 //   any other path      404
 // Error statuses other than Faults carry a one-line text/plain reason.
 // Each connection carries one request: the answer says Connection: close.
+// A request is converted under a byte budget taken by its decoded body
+// once the body is complete, so that a few large bodies at once wait for
+// each other instead of taking the machine's memory.
 class ConversionServer {
  public:
   // Answers a POST on an extra path (given to AddPostHandler) with status
@@ -40,10 +60,12 @@ class ConversionServer {
   void SetObserver(RequestObserver* observer);
   // Expects: not running; `path` is none of the service's own.
   void AddPostHandler(std::string path, PostHandler handler);
+  // Expects: not running. The defaults are the service's own.
+  void SetLimits(const ServerLimits& limits);
 
   // Binds `host`:`port` (port 0: a free port the system picks), listens
-  // with a deep backlog and serves on `threads` worker threads (0: a
-  // default for this machine). Returns once connections are being
+  // with a deep backlog and serves on `threads` worker threads (0: the
+  // default, DefaultThreads()). Returns once connections are being
   // accepted. Throws UsageError for a port outside 0-65535 or negative
   // threads, ServiceError naming host:port and the reason when it cannot
   // listen there. Expects: not running.
@@ -52,16 +74,24 @@ class ConversionServer {
   // The port connections are accepted on; 0 when not running.
   int Port() const;
   bool IsRunning() const;
+  // The bytes of the conversion budget that requests hold now.
+  size_t LeasedBytes() const;
 
-  // Stops accepting, lets the requests in progress finish, and joins every
-  // thread. Does nothing when not running. Must not be called from a
-  // request handler.
+  // Drains: the health check answers 503 from now on, new connections are
+  // refused, and every request already accepted (waiting for its headers,
+  // queued, or in progress) is answered; then every thread is joined. Does
+  // nothing when not running. Must not be called from a request handler.
   void Stop();
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Two worker threads per core, at least 16: a worker also waits for the
+// bodies of slow clients and for its share of the budget, and the
+// conversions themselves must still find a thread for every core.
+int DefaultThreads();
 
 }  // namespace qvb
 

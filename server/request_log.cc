@@ -1,6 +1,8 @@
 #include "server/request_log.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string_view>
 
 namespace qvb {
@@ -23,11 +25,27 @@ void AppendSafe(std::string_view text, size_t limit, std::string& out) {
   if (n < text.size()) out += "...";
 }
 
+void AppendTime(std::chrono::system_clock::time_point time, std::string& out) {
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          time.time_since_epoch())
+                          .count();
+  const time_t seconds = static_cast<time_t>(millis / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                utc.tm_min, utc.tm_sec, static_cast<int>(millis % 1000));
+  out += text;
+}
+
 }  // namespace
 
 std::string FormatRequestRecord(const RequestRecord& record) {
   std::string line;
-  line.reserve(96 + record.path.size());
+  line.reserve(128 + record.path.size());
+  AppendTime(record.time, line);
+  line.push_back(' ');
   line += record.remote.empty() ? "-" : record.remote;
   line.push_back(' ');
   if (record.method.empty()) {

@@ -11,7 +11,8 @@
 namespace qvb {
 
 struct RequestRecord {
-  std::string remote;  // peer address, "" when unknown
+  std::chrono::system_clock::time_point time;  // when the answer went out
+  std::string remote;                          // peer address, "" when unknown
   std::string method;  // as received, "" when the request line was unreadable
   std::string path;    // decoded path without the query
   int status = 0;      // HTTP status of the answer
@@ -29,8 +30,10 @@ class RequestObserver {
   virtual void OnRequest(const RequestRecord& record) = 0;
 };
 
-// One log line without its line end, e.g.
-// "127.0.0.1 POST /x 200 in=311 out=1290 0.84ms". Method and path come from
+// One log line without its line end, starting with the time in ISO 8601
+// UTC to the millisecond, e.g.
+// "2024-05-06T07:08:09.123Z 127.0.0.1 POST /x 200 in=311 out=1290 0.84ms".
+// Method and path come from
 // the network, so control characters, spaces and bytes above 126 appear as
 // \xHH and a path is cut after 200 bytes: a request cannot forge lines.
 std::string FormatRequestRecord(const RequestRecord& record);

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@ namespace {
 
 using testing::Envelope;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using testing::RawRequest;
 using testing::RawResponse;
 using testing::SendRaw;
@@ -93,6 +95,16 @@ TEST_F(ConversionServerTest, AnswersWithXmlAndClosesTheConnection) {
   EXPECT_EQ(ReadAnswerEnvelope(r.body), DrawDiagram(u"x = 1; }"));
   // No idle connection holds a worker thread or delays Stop.
   EXPECT_EQ(r.connection, "close");
+}
+
+TEST_F(ConversionServerTest, TheHealthCheckConvertsItsOwnBody) {
+  RawResponse get = SendRaw(server_.Port(), {"GET", "/healthz", {}, ""});
+  EXPECT_EQ(get.status, 200);
+  EXPECT_EQ(get.content_type, "text/plain; charset=utf-8");
+  EXPECT_EQ(get.body, "ok\n");
+  RawResponse head = SendRaw(server_.Port(), {"HEAD", "/healthz", {}, ""});
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.body, "");
 }
 
 struct BadRequest {
@@ -293,6 +305,12 @@ std::vector<BadRequest> BadRequests() {
        "",
        "no such path: /soap ",
        false},
+      {"PostOnTheHealthCheck",
+       {"POST", "/healthz", kSoapHeaders, "<x/>"},
+       405,
+       "",
+       "method POST not allowed on /healthz: the health check is read by GET\n",
+       true},
       {"DeleteWithoutBody",
        {"DELETE", soap, {}, ""},
        405,
@@ -355,10 +373,12 @@ INSTANTIATE_TEST_SUITE_P(Table, BadRequestTest,
 
 TEST_F(ConversionServerTest, LogsOneRecordPerRequestWithoutTheBody) {
   std::string envelope = BuildRequestEnvelope(u"secret_value = 1; }");
+  const auto before = std::chrono::system_clock::now();
   RawResponse ok =
       SendRaw(server_.Port(), {"POST", kServicePath, kSoapHeaders, envelope});
   RawResponse missing = SendRaw(server_.Port(), {"GET", "/a%0Ab", {}, ""});
   server_.Stop();  // lets every worker finish its log call
+  const auto after = std::chrono::system_clock::now();
 
   std::vector<RequestRecord> records = recorder_.Records();
   ASSERT_EQ(records.size(), 2u);
@@ -374,10 +394,36 @@ TEST_F(ConversionServerTest, LogsOneRecordPerRequestWithoutTheBody) {
   EXPECT_EQ(records[1].status, 404);
   EXPECT_EQ(records[1].response_bytes, missing.body.size());
   EXPECT_EQ(records[1].path, "/a\nb");
+  for (const RequestRecord& record : records) {
+    EXPECT_GE(record.time, before);
+    EXPECT_LE(record.time, after);
+  }
   std::string line = FormatRequestRecord(records[1]);
-  EXPECT_THAT(line, StartsWith("127.0.0.1 GET /a\\x0Ab 404 in=0 out="));
+  EXPECT_THAT(line, MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:"
+                                 "[0-9]{2}\\.[0-9]{3}Z 127\\.0\\.0\\.1 GET "
+                                 "/a\\\\x0Ab 404 in=0 out=.*"));
   EXPECT_THAT(FormatRequestRecord(records[0]),
               ::testing::Not(HasSubstr("secret")));
+}
+
+TEST(RequestLogTest, ALineStartsWithTheTimeInUtc) {
+  RequestRecord record;
+  // 2024-05-06 07:08:09.123 UTC.
+  record.time = std::chrono::system_clock::time_point(
+      std::chrono::milliseconds(1714979289123));
+  record.remote = "::1";
+  record.method = "POST";
+  record.path = "/x";
+  record.status = 200;
+  record.request_bytes = 311;
+  record.response_bytes = 1290;
+  record.elapsed = std::chrono::microseconds(840);
+  EXPECT_EQ(FormatRequestRecord(record),
+            "2024-05-06T07:08:09.123Z ::1 POST /x 200 in=311 out=1290 0.84ms");
+  record.method.clear();
+  record.path.clear();
+  record.status = 408;
+  EXPECT_THAT(FormatRequestRecord(record), HasSubstr("Z ::1 - - 408 in=311"));
 }
 
 TEST(ConversionServerStartTest, RefusesAPortInUseNamingIt) {

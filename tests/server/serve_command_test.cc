@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,12 +21,17 @@
 #include "server/conversion_server.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
+#include "service/soap_xml.h"
+#include "tests/server/raw_connection.h"
 
 namespace qvb {
 namespace {
 
 using ::testing::ContainsRegex;
+using ::testing::EndsWith;
 using ::testing::MatchesRegex;
+using testing::RawConnection;
+using ::testing::StartsWith;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
@@ -34,7 +40,7 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-class ServeCommandTest : public ::testing::TestWithParam<int> {
+class ServeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     char name[] = "/tmp/qvb_serve_logXXXXXX";
@@ -59,22 +65,32 @@ class ServeCommandTest : public ::testing::TestWithParam<int> {
     return 0;
   }
 
+  // `vons serve` on a free loopback port with two workers, in a child
+  // process that logs to log_path_.
+  pid_t StartServing() {
+    pid_t child = fork();
+    if (child == 0) {
+      std::ofstream log(log_path_);
+      int code = 1;
+      try {
+        code = RunServeCommand("127.0.0.1", 0, 2, log);
+      } catch (...) {
+      }
+      log.flush();
+      _exit(code);
+    }
+    return child;
+  }
+
   std::string log_path_;
 };
 
+class ServeCommandTest : public ServeFixture,
+                         public ::testing::WithParamInterface<int> {};
+
 TEST_P(ServeCommandTest, ServesLogsAndStopsCleanlyOnTheSignal) {
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::ofstream log(log_path_);
-    int code = 1;
-    try {
-      code = RunServeCommand("127.0.0.1", 0, 2, log);
-    } catch (...) {
-    }
-    log.flush();
-    _exit(code);
-  }
+  pid_t child = StartServing();
+  ASSERT_GT(child, 0);
   int port = WaitForPort();
   ASSERT_GT(port, 0) << ReadAll(log_path_);
 
@@ -93,7 +109,8 @@ TEST_P(ServeCommandTest, ServesLogsAndStopsCleanlyOnTheSignal) {
   EXPECT_THAT(log,
               MatchesRegex("serving http://127\\.0\\.0\\.1:[0-9]+"
                            "/Qvb11Mi/pwsQvb10VelMi\\.dll/soap/IQuorvimble\n"
-                           "127\\.0\\.0\\.1 POST "
+                           "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:"
+                           "[0-9]{2}\\.[0-9]{3}Z 127\\.0\\.0\\.1 POST "
                            "/Qvb11Mi/pwsQvb10VelMi\\.dll/soap/IQuorvimble "
                            "200 in=[0-9]+ out=[0-9]+ [0-9]+\\.[0-9][0-9]ms\n"
                            "stopped\n"));
@@ -105,6 +122,69 @@ INSTANTIATE_TEST_SUITE_P(Signals, ServeCommandTest,
                            return info.param == SIGTERM ? std::string("Term")
                                                         : std::string("Int");
                          });
+
+using ServeDrainTest = ServeFixture;
+
+// On SIGTERM the server refuses new connections and answers every one it
+// had accepted: a health check with 503, a conversion whose body was still
+// to come with its diagram. Then it exits 0.
+TEST_F(ServeDrainTest, AnswersWhatItAcceptedRefusesTheRestAndExits) {
+  constexpr auto kBound = std::chrono::seconds(30);
+  pid_t child = StartServing();
+  ASSERT_GT(child, 0);
+  int port = WaitForPort();
+  ASSERT_GT(port, 0) << ReadAll(log_path_);
+
+  auto health = std::make_unique<RawConnection>(port);
+  health->Send("GET /healthz HTTP/1.1\r\nHost: x\r\n");
+  const std::u16string body = u"while (n > 0) n = step(n); }";
+  const std::string envelope = BuildRequestEnvelope(body);
+  auto convert = std::make_unique<RawConnection>(port);
+  convert->Send("POST " + std::string(kServicePath) +
+                " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n"
+                "Expect: 100-continue\r\nContent-Length: " +
+                std::to_string(envelope.size()) + "\r\n\r\n");
+  // The conversion's headers are in, so it has been accepted, and the
+  // health check's connection, opened before it, too.
+  ASSERT_EQ(convert->ReadUntil("\r\n\r\n", kBound),
+            "HTTP/1.1 100 Continue\r\n\r\n");
+
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  bool refused = false;
+  for (auto end = std::chrono::steady_clock::now() + kBound;
+       !refused && std::chrono::steady_clock::now() < end;) {
+    refused = testing::ConnectionRefused(port);
+    if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(refused) << "new connections were still accepted";
+
+  health->Send("\r\n");
+  std::string health_answer = health->ReadToEnd(kBound);
+  EXPECT_THAT(health_answer,
+              StartsWith("HTTP/1.1 503 Service Unavailable\r\n"));
+  EXPECT_THAT(health_answer, EndsWith("\r\n\r\ndraining\n"));
+
+  convert->Send(envelope.substr(0, envelope.size() / 2));
+  convert->Send(envelope.substr(envelope.size() / 2));
+  std::string answer = convert->ReadToEnd(kBound);
+  EXPECT_THAT(answer, ContainsRegex("^HTTP/1.1 100 Continue\r\n\r\n"
+                                    "HTTP/1.1 200 OK\r\n"));
+  size_t body_at = answer.rfind("\r\n\r\n");
+  ASSERT_NE(body_at, std::string::npos);
+  EXPECT_EQ(ReadAnswerEnvelope(answer.substr(body_at + 4)), DrawDiagram(body));
+  health.reset();
+  convert.reset();
+
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string log = ReadAll(log_path_);
+  EXPECT_THAT(log, ContainsRegex(" GET /healthz 503 "));
+  EXPECT_THAT(log, ContainsRegex(" POST /Qvb11Mi/pwsQvb10VelMi\\.dll/soap/"
+                                 "IQuorvimble 200 "));
+  EXPECT_THAT(log, EndsWith("\nstopped\n"));
+}
 
 TEST(ServeCommandStartTest, APortInUseFailsBeforeServing) {
   ConversionServer holder;

@@ -1,0 +1,254 @@
+// Clients that send slowly, or send little and inflate much, against the
+// conversion server: they hold no worker while their header section
+// trickles in, no share of the byte budget while their body does, and are
+// cut off at the deadlines; every other client is served meanwhile.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/diagram_engine.h"
+#include "server/conversion_server.h"
+#include "service/convert_body.h"
+#include "service/iquorvimble1.h"
+#include "service/soap_client.h"
+#include "service/soap_xml.h"
+#include "tests/server/raw_connection.h"
+
+namespace qvb {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using testing::RawConnection;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+// Generous: what a loaded machine under the sanitizers needs many times.
+constexpr auto kBound = 30s;
+constexpr char kGoodBody[] = "if (x < 0) s = -1; else s = 2; return s; }";
+
+// Sends one byte to each connection at a steady pace until destroyed, as
+// a client does that wants to hold its connection as long as it can.
+class Trickle {
+ public:
+  Trickle(std::vector<RawConnection*> connections, char byte)
+      : thread_([this, connections, byte] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          while (!stop_) {
+            for (RawConnection* c : connections) c->Send(std::string(1, byte));
+            stopped_.wait_for(lock, 100ms);
+          }
+        }) {}
+  ~Trickle() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    stopped_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// A good request from the service's own client, answered within kBound.
+void ExpectServed(int port) {
+  auto call = std::async(std::launch::async, [port] {
+    return SoapClientFactory(ServiceAddress{"127.0.0.1", port})()->CtoVoNS(
+        Widen(kGoodBody));
+  });
+  ASSERT_EQ(call.wait_for(kBound), std::future_status::ready)
+      << "a good request waited behind the slow clients";
+  EXPECT_EQ(call.get(), DrawDiagram(Widen(kGoodBody)));
+}
+
+std::string PostHead(const std::string& path, size_t length,
+                     const std::string& extra = "") {
+  return "POST " + path +
+         " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n"
+         "Content-Length: " +
+         std::to_string(length) + "\r\n" + extra + "\r\n";
+}
+
+class Recorder : public RequestObserver {
+ public:
+  void OnRequest(const RequestRecord& record) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_.push_back(record);
+  }
+  std::vector<RequestRecord> Records() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<RequestRecord> records_;
+};
+
+TEST(SlowClientTest, HeadersTricklingOnTwiceAsManyConnectionsAsWorkers) {
+  constexpr int kWorkers = 2;
+  ConversionServer server;
+  ServerLimits limits;
+  limits.header_deadline = 120s;  // the slow clients must outlast the test
+  server.SetLimits(limits);
+  server.Start("127.0.0.1", 0, kWorkers);
+
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  std::vector<RawConnection*> raw;
+  for (int i = 0; i < 2 * kWorkers; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(server.Port()));
+    ASSERT_TRUE(slow.back()->Connected());
+    slow.back()->Send("POST /x HTTP/1.1\r\nHost: x\r\nX-Pad: ");
+    raw.push_back(slow.back().get());
+  }
+  {
+    Trickle trickle(raw, 'a');
+    ExpectServed(server.Port());
+  }
+  for (auto& c : slow) EXPECT_TRUE(c->QuietAndOpen());
+}
+
+TEST(SlowClientTest, AnUploadTricklingInHoldsNoShareOfTheBudget) {
+  ConversionServer server;
+  server.Start("127.0.0.1", 0, 4);
+  RawConnection upload(server.Port());
+  // The largest body there may be: taken at its word, it alone would fill
+  // the budget.
+  upload.Send(PostHead(kServicePath, kMaxXmlBytes, "Expect: 100-continue\r\n"));
+  ASSERT_THAT(upload.ReadUntil("\r\n\r\n", kBound),
+              StartsWith("HTTP/1.1 100 Continue\r\n\r\n"));
+  upload.Send("<");
+  {
+    Trickle trickle({&upload}, 'a');
+    EXPECT_EQ(server.LeasedBytes(), 0u);
+    ExpectServed(server.Port());
+  }
+  EXPECT_TRUE(upload.QuietAndOpen());
+}
+
+struct DeadlineCase {
+  const char* name;
+  std::string start;   // sent at once, then a byte at a time
+  std::string answer;  // status line and reason text
+  const char* method;  // as logged
+};
+
+void PrintTo(const DeadlineCase& c, std::ostream* out) { *out << c.name; }
+
+class DeadlineTest : public ::testing::TestWithParam<DeadlineCase> {};
+
+TEST_P(DeadlineTest, ATricklingRequestIsCutOffAndLogged) {
+  const DeadlineCase& c = GetParam();
+  Recorder recorder;
+  ConversionServer server;
+  server.SetObserver(&recorder);
+  ServerLimits limits;
+  limits.header_deadline = 1s;
+  limits.request_deadline = 2s;
+  server.SetLimits(limits);
+  server.Start("127.0.0.1", 0, 2);
+
+  RawConnection slow(server.Port());
+  slow.Send(c.start);
+  std::string answer;
+  {
+    Trickle trickle({&slow}, 'a');
+    answer = slow.ReadToEnd(kBound);
+  }
+  EXPECT_THAT(answer, StartsWith("HTTP/1.1 408 Request Timeout\r\n"));
+  EXPECT_THAT(answer, HasSubstr("Connection: close\r\n"));
+  EXPECT_THAT(answer, EndsWith("\r\n\r\n" + c.answer));
+  ExpectServed(server.Port());
+  server.Stop();
+
+  std::vector<RequestRecord> records = recorder.Records();
+  ASSERT_EQ(records.size(), 2u);
+  if (records[0].status != 408) std::swap(records[0], records[1]);
+  EXPECT_EQ(records[0].status, 408);
+  EXPECT_EQ(records[0].method, c.method);
+  EXPECT_EQ(records[0].remote, "127.0.0.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeadlineTest,
+    ::testing::Values(
+        DeadlineCase{"Header", "POST /x HTTP/1.1\r\nHost: x\r\nX-Pad: ",
+                     "request header section not received within 1 s\n", ""},
+        DeadlineCase{"Body", PostHead(kServicePath, 1000) + "<",
+                     "request not received in full within 2 s\n", "POST"}),
+    [](const ::testing::TestParamInfo<DeadlineCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// `text` in gzip framing, as a client sends with Content-Encoding: gzip.
+std::string Gzip(const std::string& text) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9,
+                         Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string out(deflateBound(&z, text.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(SlowClientTest, ACompressedBodyIsLeasedByItsDecodedSize) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool release = false;
+  ConversionServer server;
+  // Holds the request's lease until the test lets it go.
+  server.AddPostHandler("/hold", [&](std::string_view body) {
+    std::unique_lock<std::mutex> lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    return std::to_string(body.size());
+  });
+  server.Start("127.0.0.1", 0, 2);
+
+  const std::string decoded(8u << 20, 'a');
+  const std::string compressed = Gzip(decoded);
+  ASSERT_LT(compressed.size(), decoded.size() / 100);
+  RawConnection client(server.Port());
+  client.Send(
+      PostHead("/hold", compressed.size(), "Content-Encoding: gzip\r\n") +
+      compressed);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kBound, [&] { return entered; }));
+  }
+  EXPECT_EQ(server.LeasedBytes(), decoded.size());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  std::string answer = client.ReadToEnd(kBound);
+  EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 OK\r\n"));
+  EXPECT_THAT(answer, EndsWith("\r\n\r\n" + std::to_string(decoded.size())));
+}
+
+}  // namespace
+}  // namespace qvb
