@@ -178,6 +178,9 @@ std::u16string SoapClient::CtoVoNS(const std::u16string& s_in) {
     curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(stall_limit_.count()));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error);
@@ -212,6 +215,14 @@ std::u16string SoapClient::CtoVoNS(const std::u16string& s_in) {
                    std::to_string(kMaxXmlBytes) + " bytes (64 MiB)");
       }
       std::string text = t.error[0] ? t.error : curl_easy_strerror(rc);
+      curl_off_t connected = 0;
+      curl_easy_getinfo(t.curl, CURLINFO_CONNECT_TIME_T, &connected);
+      // Past the connect, a timeout can only be the stall limit.
+      if (rc == CURLE_OPERATION_TIMEDOUT && connected > 0) {
+        text = "The conversion server " + address_.HostPort() +
+               " stopped sending: less than 1 byte a second for " +
+               std::to_string(stall_limit_.count()) + " s";
+      }
       throw fail(text + " - URL: " + url + " - SOAPAction: " + kServiceAction);
     }
     curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);

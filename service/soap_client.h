@@ -3,6 +3,7 @@
 #ifndef QVB_SERVICE_SOAP_CLIENT_H_
 #define QVB_SERVICE_SOAP_CLIENT_H_
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@ namespace qvb {
 
 // The fixed user-agent string of every request.
 inline constexpr char kUserAgent[] = "Quorvimble-SOAP-Client/1.0";
+// How long a call may go on with less than 1 byte a second moving.
+inline constexpr std::chrono::seconds kStallLimit{60};
 
 // Where credentials are wanted: the conversion server (401) or a proxy
 // between it and us (407).
@@ -58,6 +61,8 @@ class SoapClient : public IQuorvimble {
   // POSTs the request envelope of `s_in` and returns the answer's value.
   // Throws ServiceError with the message that fits the failure:
   //   HTTP layer: "<library text> - URL: <endpoint> - SOAPAction: <action>"
+  //   a stall: "The conversion server HOST:PORT stopped sending: less than
+  //     1 byte a second for 60 s - URL: <endpoint> - SOAPAction: <action>"
   //   status >= 300 but not 500: "<reason> (<code>) - URL: <endpoint>"
   //   Content-Type text/plain or text/html: names it, text/xml expected
   //   answer too large, malformed or not the expected SOAP: as
@@ -65,10 +70,17 @@ class SoapClient : public IQuorvimble {
   // Throws SilentStop when the credentials prompt is cancelled.
   std::u16string CtoVoNS(const std::u16string& s_in) override;
 
+  // A call ends when less than 1 byte a second has moved for `limit`
+  // (kStallLimit unless set): a hung server, or a half-open connection
+  // behind a balancer, would otherwise keep it waiting for ever. Takes
+  // effect with the next connection.
+  void SetStallLimit(std::chrono::seconds limit) { stall_limit_ = limit; }
+
  private:
   struct Transfer;
   ServiceAddress address_;
   CredentialsPrompt* prompt_;
+  std::chrono::seconds stall_limit_ = kStallLimit;
   std::unique_ptr<Transfer> transfer_;
 };
 

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <regex>
 #include <string>
 
@@ -252,6 +254,51 @@ TEST_F(SoapClientTest, AnUnreachableServerFailsNamingHostAndPort) {
                     " - SOAPAction: urn:QuorvimbleIntf-IQuorvimble#CtoVoNS"));
   }
 }
+
+// A hung instance, or a half-open connection behind a balancer: the server
+// accepts and then sends nothing, before its answer or in the middle of
+// it. The call ends at the stall limit (shortened here from its 60 s).
+struct Stall {
+  const char* name;
+  RawReply reply;
+};
+
+class SoapClientStallTest : public SoapClientTest,
+                            public ::testing::WithParamInterface<Stall> {};
+
+TEST_P(SoapClientStallTest, EndsTheCallNamingTheHost) {
+  const RawReply reply = GetParam().reply;
+  RawHttpServer server([&](int, const std::string&) { return reply; });
+  SoapClient client(server.Address(), nullptr);
+  client.SetStallLimit(std::chrono::seconds(1));
+  auto call = std::async(std::launch::async,
+                         [&] { return client.CtoVoNS(u"x = 1; }"); });
+  ASSERT_EQ(call.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+      << "the call did not end";
+  try {
+    call.get();
+    FAIL() << "a stalled call returned";
+  } catch (const ServiceError& e) {
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    EXPECT_EQ(std::string(e.what()),
+              "The conversion server " + host +
+                  " stopped sending: less than 1 byte a second for 1 s"
+                  " - URL: http://" +
+                  host + kPath +
+                  " - SOAPAction: urn:QuorvimbleIntf-IQuorvimble#CtoVoNS");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SoapClientStallTest,
+    ::testing::Values(Stall{"BeforeTheAnswer", {"", false}},
+                      Stall{"InTheMiddleOfTheAnswer",
+                            {"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"
+                             "Content-Length: 1000\r\n\r\n<SOAP-ENV:Envelope",
+                             false}}),
+    [](const ::testing::TestParamInfo<Stall>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(SoapClientTest, TheConnectionLivesAsLongAsTheClient) {
   RawHttpServer server(Echo);
