@@ -1,29 +1,25 @@
 #include "service/soap_xml.h"
 
-#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlerror.h>
 
-#include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/errors.h"
 #include "service/ascii_case.h"
 #include "service/iquorvimble1.h"
+#include "service/soap_parse.h"
 
 namespace qvb {
 namespace {
 
 constexpr char kEnvelopeNs[] = "http://schemas.xmlsoap.org/soap/envelope/";
 
-// Longest excerpt of XML text or of a source line put into a message, so
-// that a 64 MiB answer cannot turn into a 64 MiB error box.
+// Longest excerpt of XML text put into a message, so that a 64 MiB answer
+// cannot turn into a 64 MiB error box.
 constexpr size_t kMaxExcerptBytes = 2000;
-constexpr size_t kMaxLineExcerptBytes = 60;
 
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
@@ -160,153 +156,8 @@ std::string BuildCallEnvelope(std::string_view operation,
   return out;
 }
 
-void InitLibxml() {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
-}
-
-struct DocDeleter {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-struct CtxtDeleter {
-  void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
-
-// What one parse noticed besides the tree.
-struct ParseReport {
-  bool has_doctype = false;
-  bool has_error = false;
-  std::string error_message;
-  int error_line = 0;
-};
-
-// libxml2 calls the internal-subset handler as soon as it has read
-// "<!DOCTYPE name", before any declaration of the subset is parsed.
-void RefuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-  static_cast<ParseReport*>(ctxt->_private)->has_doctype = true;
-  xmlStopParser(ctxt);
-}
-
-// Keeps the first error: later ones are usually echoes of it (a mismatched
-// tag is followed by "premature end of data").
-void KeepFirstError(void* ctx, xmlError* error) {
-  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-  auto* report = static_cast<ParseReport*>(ctxt->_private);
-  if (report->has_error || error->level < XML_ERR_ERROR) return;
-  report->has_error = true;
-  report->error_message = error->message ? error->message : "";
-  report->error_line = error->line;
-}
-
-// XML_PARSE_HUGE lifts the parser's own limit on nesting along with the one
-// on text, so the nesting limit it had is kept here: deeper trees would only
-// cost stack and time on the way to being refused anyway.
-constexpr int kMaxElementDepth = 256;
-
-void StartElementWithinDepth(void* ctx, const xmlChar* localname,
-                             const xmlChar* prefix, const xmlChar* uri,
-                             int nb_namespaces, const xmlChar** namespaces,
-                             int nb_attributes, int nb_defaulted,
-                             const xmlChar** attributes) {
-  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-  if (ctxt->nameNr >= kMaxElementDepth) {
-    auto* report = static_cast<ParseReport*>(ctxt->_private);
-    if (!report->has_error) {
-      report->has_error = true;
-      report->error_message = "elements nested deeper than " +
-                              std::to_string(kMaxElementDepth) + " levels";
-      report->error_line = xmlSAX2GetLineNumber(ctx);
-    }
-    xmlStopParser(ctxt);
-    return;
-  }
-  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces,
-                        nb_attributes, nb_defaulted, attributes);
-}
-
 std::string Chars(const xmlChar* s) {
   return s ? reinterpret_cast<const char*>(s) : "";
-}
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
-// Cuts `s` to at most `limit` bytes without splitting a UTF-8 sequence.
-std::string Excerpt(std::string_view s, size_t limit) {
-  if (s.size() <= limit) return std::string(s);
-  size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
-  return std::string(s.substr(0, end)) + "...";
-}
-
-// The start of line `line` (1-based) of `body`, for the parser's message.
-std::string SourceLine(std::string_view body, int line) {
-  size_t start = 0;
-  for (int n = 1; n < line; ++n) {
-    size_t lf = body.find('\n', start);
-    if (lf == std::string_view::npos) return "";
-    start = lf + 1;
-  }
-  size_t end = body.find('\n', start);
-  std::string_view text =
-      body.substr(start, end == std::string_view::npos ? std::string_view::npos
-                                                       : end - start);
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  std::string out = Excerpt(text, kMaxLineExcerptBytes);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
-  return out;
-}
-
-// Parses a SOAP message of kind `what` ("response" or "request") with no
-// network, no DTD, no entity expansion and no document type declaration.
-DocPtr ParseSoap(std::string_view body, std::string_view what) {
-  const std::string prefix = "The SOAP " + std::string(what) + " ";
-  if (body.size() > kMaxXmlBytes) {
-    throw ServiceError(prefix + "is too large: " + std::to_string(body.size()) +
-                       " bytes, more than the limit of " +
-                       std::to_string(kMaxXmlBytes) + " bytes (64 MiB)");
-  }
-  InitLibxml();
-  std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
-  if (!ctxt) throw ServiceError(prefix + "cannot be read: out of memory");
-  ParseReport report;
-  ctxt->_private = &report;
-  ctxt->sax->internalSubset = RefuseDoctype;
-  ctxt->sax->serror = KeepFirstError;
-  ctxt->sax->startElementNs = StartElementWithinDepth;
-  // The diagram of a long body is one text node larger than the parser's
-  // default 10 MB limit for a text node. The limit that guards us is our
-  // own on the message's size above, and with the DOCTYPE refused there is
-  // no entity that could expand past it.
-  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA |
-                           XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                           XML_PARSE_HUGE;
-  DocPtr doc(xmlCtxtReadMemory(ctxt.get(), body.data(),
-                               static_cast<int>(body.size()), nullptr, nullptr,
-                               kOptions));
-  if (report.has_doctype) {
-    throw ServiceError(prefix +
-                       "holds a document type declaration, which a SOAP "
-                       "message must not carry");
-  }
-  if (!doc || !ctxt->wellFormed || report.has_error) {
-    std::string message = prefix + "is not well-formed XML";
-    if (report.has_error) {
-      message += ": " + Trimmed(report.error_message);
-      if (report.error_line > 0) {
-        message += " (line " + std::to_string(report.error_line) + ": \"" +
-                   SourceLine(body, report.error_line) + "\")";
-      }
-    }
-    throw ServiceError(message);
-  }
-  return doc;
 }
 
 std::string LocalName(const xmlNode* node) { return Chars(node->name); }
@@ -485,7 +336,7 @@ std::string BuildFaultEnvelope(std::string_view faultcode,
 }
 
 std::u16string ReadAnswerEnvelope(std::string_view body) {
-  DocPtr doc = ParseSoap(body, "response");
+  XmlDocPtr doc = ParseSoapMessage(body, "response");
   xmlNode* root = xmlDocGetRootElement(doc.get());
   CheckEnvelope(root, "response");
 
@@ -547,7 +398,7 @@ std::u16string ReadAnswerEnvelope(std::string_view body) {
         throw ServiceError(
             "The SOAP response has no result element: expected one child "
             "or one named Result or Return in " +
-            Excerpt(NodeXml(response), kMaxExcerptBytes));
+            Utf8Excerpt(NodeXml(response), kMaxExcerptBytes));
       }
       result = ReadStringValue(chosen, "response");
     }
@@ -561,7 +412,7 @@ std::u16string ReadAnswerEnvelope(std::string_view body) {
 }
 
 SoapRequest ReadRequestEnvelope(std::string_view body) {
-  DocPtr doc = ParseSoap(body, "request");
+  XmlDocPtr doc = ParseSoapMessage(body, "request");
   xmlNode* root = xmlDocGetRootElement(doc.get());
   CheckEnvelope(root, "request");
 

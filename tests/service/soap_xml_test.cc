@@ -1,7 +1,9 @@
 #include "service/soap_xml.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -231,6 +233,69 @@ TEST(ReadRequestEnvelopeTest, FailsWithAClientMessage) {
       ADD_FAILURE() << body;
     } catch (const ServiceError& e) {
       EXPECT_EQ(e.what(), message);
+    }
+  }
+}
+
+// What the code under test writes to the process's standard error, at the
+// level of the file descriptor, where libxml2's own messages would go.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() {
+    if (file_ != nullptr) Finish();
+  }
+
+  std::string Finish() {
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::string text;
+    std::rewind(file_);
+    for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(c);
+    std::fclose(file_);
+    file_ = nullptr;
+    return text;
+  }
+
+ private:
+  FILE* file_;
+  int saved_;
+};
+
+// Text that the converter of the declared encoding rejects: libxml2
+// reports it outside the parse, and it must become the parse's own error.
+TEST(SoapXmlTest, EncodingFailuresBecomeTheErrorAndStayOffStandardError) {
+  const struct {
+    std::string body;
+    std::string reason;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"EBCDIC-US\"?><a>x</a>",
+       "input conversion failed due to input error, bytes 0x78 0x3C 0x2F "
+       "0x61"},
+      {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x81\x39</a>",
+       "input conversion failed due to input error, bytes 0x81 0x39 0x3C "
+       "0x2F"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string what : {"request", "response"}) {
+      StderrCapture capture;
+      std::string message;
+      try {
+        if (what == "request") {
+          ReadRequestEnvelope(c.body);
+        } else {
+          ReadAnswerEnvelope(c.body);
+        }
+      } catch (const ServiceError& e) {
+        message = e.what();
+      }
+      EXPECT_EQ(capture.Finish(), "") << what;
+      EXPECT_EQ(message,
+                "The SOAP " + what + " is not well-formed XML: " + c.reason);
     }
   }
 }
