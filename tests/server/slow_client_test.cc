@@ -163,13 +163,14 @@ TEST_P(DeadlineTest, ATricklingRequestIsCutOffAndLogged) {
   server.SetLimits(limits);
   server.Start("127.0.0.1", 0, 2);
 
-  RawConnection slow(server.Port());
-  slow.Send(c.start);
+  auto slow = std::make_unique<RawConnection>(server.Port());
+  slow->Send(c.start);
   std::string answer;
   {
-    Trickle trickle({&slow}, 'a');
-    answer = slow.ReadToEnd(kBound);
+    Trickle trickle({slow.get()}, 'a');
+    answer = slow->ReadToEnd(kBound);
   }
+  slow.reset();
   EXPECT_THAT(answer, StartsWith("HTTP/1.1 408 Request Timeout\r\n"));
   EXPECT_THAT(answer, HasSubstr("Connection: close\r\n"));
   EXPECT_THAT(answer, EndsWith("\r\n\r\n" + c.answer));
