@@ -16,14 +16,18 @@ struct RequestRecord {
   std::string method;  // as received, "" when the request line was unreadable
   std::string path;    // decoded path without the query
   int status = 0;      // HTTP status of the answer
-  size_t request_bytes = 0;              // body bytes received
-  size_t response_bytes = 0;             // body bytes sent
-  std::chrono::microseconds elapsed{0};  // from routing to the answer sent
+  size_t request_bytes = 0;   // body bytes received
+  size_t response_bytes = 0;  // body bytes sent
+  // From routing to the answer sent; for a request refused before its
+  // header section was complete, from the accept.
+  std::chrono::microseconds elapsed{0};
 };
 
-// Receives one record per answered request. Called from the server's worker
-// threads, possibly at the same time: implementations must be thread-safe
-// and quick (the answer's connection waits for the call).
+// Receives one record per answered request. Called from the server's
+// threads (its workers, and its acceptor for requests refused before their
+// headers were in), possibly at the same time: implementations must be
+// thread-safe and quick (the connection, or the acceptor, waits for the
+// call).
 class RequestObserver {
  public:
   virtual ~RequestObserver() = default;

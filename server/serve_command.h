@@ -9,11 +9,12 @@
 namespace qvb {
 
 // Serves on `host`:`port` with `threads` workers (0: the default) until
-// SIGINT or SIGTERM, then stops cleanly. Writes to `log`, one line each:
-// "serving http://HOST:PORT<service path>" once listening, a line per
-// request (request_log.h), and "stopped" at the end. Returns 0 after a
-// clean stop. Throws UsageError for a bad port or thread count and
-// ServiceError when it cannot listen. Call it before the process has
+// SIGINT or SIGTERM, then drains (ConversionServer::Stop: the health check
+// fails, new connections are refused, the requests accepted are answered).
+// Writes to `log`, one line each: "serving http://HOST:PORT<service path>" once
+// listening, a line per request (request_log.h), and "stopped" at the end.
+// Returns 0 after a clean stop. Throws UsageError for a bad port or thread
+// count and ServiceError when it cannot listen. Call it before the process has
 // started other threads (see StopSignal).
 int RunServeCommand(const std::string& host, int port, int threads,
                     std::ostream& log);
