@@ -26,6 +26,12 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# Whether nginx was there before this script (see below).
+had_nginx=no
+if command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ]; then
+  had_nginx=yes
+fi
+
 echo "installing: ${missing[*]}" >&2
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
@@ -36,7 +42,8 @@ $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 # nginx is here for the test of the shared service, which runs its own
 # instance on loopback. Debian starts and enables the packaged site on port
 # 80 when it installs nginx; a build machine did not ask for a web server.
-if [[ " ${missing[*]} " == *" nginx-light "* ]] && command -v systemctl >/dev/null &&
-  [ -d /run/systemd/system ]; then
+# An nginx that was there before is left as it was.
+if [ "$had_nginx" = no ] && [[ " ${missing[*]} " == *" nginx-light "* ]] &&
+  command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
   $sudo systemctl disable --now nginx >/dev/null 2>&1 || true
 fi
