@@ -67,11 +67,9 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
     }
     return static_cast<ssize_t>(n);
   }
+  // Bytes that have arrived are taken whatever the time: the deadline
+  // bounds only the waiting for more.
   for (;;) {
-    if (Clock::now() >= timing_.deadline) {
-      failure_ = ReadFailure::kDeadline;
-      return -1;
-    }
     ssize_t n = ::recv(connection_.fd, ptr, size, MSG_DONTWAIT);
     if (n >= 0) return n;
     if (errno == EINTR) continue;

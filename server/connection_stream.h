@@ -1,5 +1,5 @@
 // One accepted connection as the HTTP library reads and writes it, with
-// the request's deadline built into every read. Internal to the server:
+// the body's deadline built into every read. Internal to the server:
 // only conversion_server.cc includes it.
 #ifndef QVB_SERVER_CONNECTION_STREAM_H_
 #define QVB_SERVER_CONNECTION_STREAM_H_
@@ -17,7 +17,7 @@ namespace qvb {
 enum class ReadFailure {
   kNone,
   kIdle,      // no byte for the idle limit
-  kDeadline,  // the request's deadline passed
+  kDeadline,  // the body's deadline passed
   kBroken,    // the peer reset the connection or the system failed
 };
 
@@ -26,7 +26,7 @@ class ConnectionStream : public httplib::Stream {
   using Clock = std::chrono::steady_clock;
 
   struct Timing {
-    Clock::time_point deadline;       // the whole request must be read by then
+    Clock::time_point deadline;       // no waiting for bytes after it
     std::chrono::milliseconds idle;   // longest wait for the next bytes
     std::chrono::milliseconds write;  // longest wait to send more bytes
   };

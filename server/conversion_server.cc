@@ -116,7 +116,7 @@ struct ConversionServer::Impl {
 void ConversionServer::Impl::Serve(AcceptedConnection connection) {
   const int fd = connection.fd;
   ConnectionStream::Timing timing{
-      connection.accepted_at + limits.request_deadline,
+      Clock::now() + limits.body_deadline,
       std::chrono::duration_cast<std::chrono::milliseconds>(kIdleReadLimit),
       std::chrono::duration_cast<std::chrono::milliseconds>(kWriteLimit)};
   {
@@ -233,9 +233,9 @@ void ConversionServer::Impl::ReadBodyAndRoute(
     const ReadFailure failure =
         tls_stream != nullptr ? tls_stream->Failure() : ReadFailure::kNone;
     if (failure == ReadFailure::kDeadline) {
-      SetText(res, 408,
-              "request not received in full within " +
-                  Seconds(limits.request_deadline));
+      SetText(
+          res, 408,
+          "request body not received within " + Seconds(limits.body_deadline));
     } else if (failure == ReadFailure::kIdle) {
       SetText(res, 408,
               "no request bytes received for " +

@@ -23,8 +23,11 @@ struct ServerLimits {
   // From the connection's accept to the end of its header section; past
   // it the connection gets 408 and is closed, having held no worker.
   std::chrono::milliseconds header_deadline{std::chrono::seconds(5)};
-  // From the accept to the last byte of the body; past it, 408.
-  std::chrono::milliseconds request_deadline{std::chrono::seconds(60)};
+  // From the moment a worker takes the connection up (its header section
+  // in) to the last byte of the body; past it, 408. Counted from there and
+  // not from the accept, so that time spent queued for a worker under load
+  // does not count against the client.
+  std::chrono::milliseconds body_deadline{std::chrono::seconds(60)};
 };
 
 // What the server answers:

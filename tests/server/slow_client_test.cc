@@ -159,7 +159,7 @@ TEST_P(DeadlineTest, ATricklingRequestIsCutOffAndLogged) {
   server.SetObserver(&recorder);
   ServerLimits limits;
   limits.header_deadline = 1s;
-  limits.request_deadline = 2s;
+  limits.body_deadline = 2s;
   server.SetLimits(limits);
   server.Start("127.0.0.1", 0, 2);
 
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeadlineCase{"Header", "POST /x HTTP/1.1\r\nHost: x\r\nX-Pad: ",
                      "request header section not received within 1 s\n", ""},
         DeadlineCase{"Body", PostHead(kServicePath, 1000) + "<",
-                     "request not received in full within 2 s\n", "POST"}),
+                     "request body not received within 2 s\n", "POST"}),
     [](const ::testing::TestParamInfo<DeadlineCase>& info) {
       return std::string(info.param.name);
     });
