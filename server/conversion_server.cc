@@ -26,8 +26,8 @@ namespace {
 
 // A worker waits this long for the next bytes of a body, and for a client
 // to take more of its answer, before it gives up on the connection.
-constexpr auto kIdleReadLimit = std::chrono::seconds(10);
-constexpr auto kWriteLimit = std::chrono::seconds(10);
+constexpr std::chrono::milliseconds kIdleReadLimit{10'000};
+constexpr std::chrono::milliseconds kWriteLimit{10'000};
 // Routing matches paths with std::regex, whose matcher recurses once per
 // character: longer paths are turned away before they reach it.
 constexpr size_t kMaxPathBytes = 2048;
@@ -115,10 +115,8 @@ struct ConversionServer::Impl {
 
 void ConversionServer::Impl::Serve(AcceptedConnection connection) {
   const int fd = connection.fd;
-  ConnectionStream::Timing timing{
-      Clock::now() + limits.body_deadline,
-      std::chrono::duration_cast<std::chrono::milliseconds>(kIdleReadLimit),
-      std::chrono::duration_cast<std::chrono::milliseconds>(kWriteLimit)};
+  ConnectionStream::Timing timing{Clock::now() + limits.body_deadline,
+                                  kIdleReadLimit, kWriteLimit};
   {
     ConnectionStream stream(std::move(connection), timing);
     tls_stream = &stream;
@@ -238,9 +236,7 @@ void ConversionServer::Impl::ReadBodyAndRoute(
           "request body not received within " + Seconds(limits.body_deadline));
     } else if (failure == ReadFailure::kIdle) {
       SetText(res, 408,
-              "no request bytes received for " +
-                  Seconds(std::chrono::duration_cast<std::chrono::milliseconds>(
-                      kIdleReadLimit)));
+              "no request bytes received for " + Seconds(kIdleReadLimit));
     } else {
       SetText(res, 400, "the request body could not be read");
     }
