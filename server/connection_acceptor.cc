@@ -269,13 +269,14 @@ bool ConnectionAcceptor::ReadFrom(Pending& p) {
   // The library ends the header section at the first empty line, a lone
   // CR LF after a line end.
   size_t from = p.scanned >= 2 ? p.scanned - 2 : 0;
-  if (c.received.find("\n\r\n", from) != std::string::npos) {
+  size_t end = c.received.find("\n\r\n", from);
+  if (end != std::string::npos && end + 3 <= kMaxHeaderBytes) {
     ready_(std::move(c));
     c.fd = -1;
     return true;
   }
   p.scanned = c.received.size();
-  if (c.received.size() > kMaxHeaderBytes) {
+  if (end != std::string::npos || c.received.size() > kMaxHeaderBytes) {
     Refuse(p, 431,
            "request header section larger than " +
                std::to_string(kMaxHeaderBytes) + " bytes");

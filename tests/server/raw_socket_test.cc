@@ -93,6 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                     " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n\r\n",
                 "HTTP/1.1 500 ", "The SOAP request is not well-formed XML"},
         RawCase{"GarbageRequestLine", "GARBAGE\r\n\r\n", "HTTP/1.1 400 ", ""},
+        RawCase{"HugeHeaderSection",
+                "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " +
+                    std::string(70000, 'a') + "\r\n\r\n",
+                "HTTP/1.1 431 Request Header Fields Too Large\r\n",
+                "\r\n\r\nrequest header section larger than 65536 bytes\n"},
         RawCase{"UnknownMethod", "BREW / HTTP/1.1\r\nHost: x\r\n\r\n",
                 "HTTP/1.1 400 ", ""},
         RawCase{"GetWithABody",
