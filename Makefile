@@ -2,10 +2,12 @@
 # what is missing first, so they work on a fresh Debian 12 machine.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run test sanitize bench format clean
+.PHONY: all deps build run test sanitize fuzz bench format clean
 
 all: build
 
@@ -36,12 +38,23 @@ sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j$(JOBS) --timeout 600
 
+# The libFuzzer targets of fuzz/, built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of their own, each run for
+# FUZZ_SECONDS seconds; what they find lands in tests/data/fuzz/.
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVB_FUZZ=ON $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench: build
 	@bash scripts/run-benches.sh $(BUILD)
 
 format:
 	find . -path ./$(BUILD) -prune -o -path ./$(ASAN_BUILD) -prune -o \
+	  -path ./$(FUZZ_BUILD) -prune -o \
 	  \( -name '*.h' -o -name '*.cc' \) -print | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

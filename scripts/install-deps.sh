@@ -15,6 +15,13 @@ packages=(
   nginx-light
 )
 
+# `install-deps.sh fuzz`, for `make fuzz`: clang, the runtime of libFuzzer
+# and the sanitizers (clang only recommends it) and llvm-symbolizer for
+# readable reports.
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev llvm-14)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

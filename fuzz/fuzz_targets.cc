@@ -1,0 +1,19 @@
+#include "fuzz/diagram_target.h"
+#include "fuzz/fuzz_target.h"
+#include "fuzz/scan_target.h"
+#include "fuzz/soap_answer_target.h"
+#include "fuzz/soap_request_target.h"
+
+namespace qvb {
+
+std::span<const FuzzTarget> FuzzTargets() {
+  static constexpr FuzzTarget kTargets[] = {
+      {"diagram", CheckDrawDiagram},
+      {"scan", CheckScanFile},
+      {"soap_answer", CheckReadAnswer},
+      {"soap_request", CheckReadRequest},
+  };
+  return kTargets;
+}
+
+}  // namespace qvb
