@@ -32,9 +32,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
 for target in "${targets[@]}"; do
   fuzzer=$build/fuzz/fuzz_$target
+  # Without a limit libFuzzer keeps to the size of the largest seed; a
+  # body or a source file may well be larger.
   case $target in
-    soap_*) dict=$root/fuzz/xml.dict ;;
-    *) dict=$root/fuzz/c.dict ;;
+    soap_*) dict=$root/fuzz/xml.dict max_len=8192 ;;
+    diagram) dict=$root/fuzz/c.dict max_len=4096 ;;
+    *) dict=$root/fuzz/c.dict max_len=8192 ;;
   esac
 
   seeds=$build/seeds/$target
@@ -59,8 +62,8 @@ for target in "${targets[@]}"; do
 
   status=0
   "$fuzzer" -max_total_time="$seconds" -timeout="$timeout_seconds" \
-    -rss_limit_mb=2048 -dict="$dict" -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" "${inputs[@]}" \
+    -max_len="$max_len" -rss_limit_mb=2048 -dict="$dict" \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" \
     >"$logs/$target.log" 2>&1 || status=$?
 
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$target.log")
