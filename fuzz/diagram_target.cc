@@ -4,7 +4,6 @@
 
 #include "engine/diagram_engine.h"
 #include "engine/text_wrap.h"
-#include "engine/traced_drawing.h"
 #include "tests/engine/diagram_checks.h"
 
 namespace qvb {
@@ -63,7 +62,7 @@ std::string CheckDrawDiagram(std::string_view input) {
   const std::u16string body =
       input.starts_with("\xFF\xFE") ? Utf16Le(input.substr(2)) : Widen(input);
   std::vector<PlacedText> trace;
-  const std::u16string diagram = DrawDiagramTraced(body, &trace);
+  const std::u16string diagram = DrawDiagram(body, &trace);
   // The last resort is for memory running out, which no input of a fuzzer's
   // size does: reaching it means the engine threw something else.
   if (trace.empty() &&
@@ -72,7 +71,7 @@ std::string CheckDrawDiagram(std::string_view input) {
   }
   std::string fault = CheckDiagram(body, diagram, trace);
   if (fault.empty() && DrawDiagram(body) != diagram) {
-    fault = "DrawDiagram differs from the traced drawing";
+    fault = "DrawDiagram differs when it also gives the placements";
   }
   if (fault.empty() && CharacterCheckApplies(body)) {
     fault = CheckCharactersWhole(body, trace);

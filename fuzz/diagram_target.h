@@ -15,7 +15,7 @@ namespace qvb {
 // - the answer is not the engine's last resort for exhausted memory;
 // - it is a well-formed diagram holding every text unit of the body in
 //   order, with only structure left out (CheckDiagram);
-// - DrawDiagram gives the same answer as the traced drawing;
+// - DrawDiagram gives the same answer with and without placements;
 // - no line break splits a UTF-8 or GBK character, for bodies whose
 //   character set the engine and the check agree on.
 std::string CheckDrawDiagram(std::string_view input);

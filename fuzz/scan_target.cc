@@ -64,6 +64,27 @@ bool Within(std::string_view part, std::string_view whole) {
          part.data() + part.size() <= whole.data() + whole.size();
 }
 
+// What NormaliseBody promises of every body text: no tab and no CR left,
+// no blank or LF at the start, and an LF only where a directive ended.
+std::string CheckBodyText(std::string_view text) {
+  if (text.find_first_of("\t\r") != std::string_view::npos) {
+    return "a tab or CR in the body text";
+  }
+  if (!text.empty() && (text[0] == ' ' || text[0] == '\n')) {
+    return "a blank or LF at the start of the body text";
+  }
+  size_t line_start = 0;
+  for (size_t lf = text.find('\n'); lf != std::string_view::npos;
+       lf = text.find('\n', line_start)) {
+    if (text.substr(line_start, lf - line_start).find('#') ==
+        std::string_view::npos) {
+      return "an LF in the body text that ends no directive";
+    }
+    line_start = lf + 1;
+  }
+  return "";
+}
+
 std::string At(const char* what, size_t offset) {
   return std::string(what) + " (body opening at byte " +
          std::to_string(offset) + ")";
@@ -150,6 +171,9 @@ std::string Walk(std::string_view source) {
       }
       if (body.body_text != NormaliseBody(body.raw)) {
         return At("the body text is not NormaliseBody of the raw text", open);
+      }
+      if (std::string fault = CheckBodyText(body.body_text); !fault.empty()) {
+        return At(fault.c_str(), open);
       }
       drawn += "{" + SignificantOfBodyText(body.body_text);
       after_body = true;

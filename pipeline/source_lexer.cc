@@ -153,9 +153,11 @@ Token SourceLexer::Literal(size_t begin, size_t quote) {
   return Emit(kind, end);
 }
 
-// An apostrophe right after the digits of a number separates them; any
-// other apostrophe opens a character literal.
+// An apostrophe between the digits of a number and a digit or letter
+// separates them; any other apostrophe opens a character literal, as in
+// `0'|'`.
 bool SourceLexer::IsDigitSeparator(size_t quote) const {
+  if (quote + 1 >= text_.size() || !IsWordByte(text_[quote + 1])) return false;
   size_t s = quote;
   while (s > 0 && IsNumberByte(text_[s - 1])) --s;
   if (s > 0 && text_[s - 1] == '\'' && s - 1 == last_separator_) return true;
@@ -271,6 +273,10 @@ Token SourceLexer::Next() {
           } else if (d == '/' && e + 1 < n && text_[e + 1] == '/') {
             e = LineCommentEnd(text_, e);
             break;
+          } else if (d == '\'' && IsDigitSeparator(e)) {
+            // The same rule as in code, so that re-reading the directive's
+            // text as code finds the same literals and comments.
+            last_separator_ = e++;
           } else if (d == '"' || d == '\'') {
             e = LiteralEnd(text_, e);
           } else {
