@@ -15,7 +15,7 @@
 #include "platform/has_internet.h"
 #include "platform/memory_tuning.h"
 #include "server/embedded_service.h"
-#include "service/service_address.h"
+#include "protocol/service_address.h"
 #include "service/soap_client.h"
 
 int main(int argc, char** argv) {
@@ -43,13 +43,16 @@ int main(int argc, char** argv) {
   seams.text_mode = qvb::SystemTextMode();
   // The address is looked up at each use, so a malformed VONS_SERVICE
   // reaches the user as the error box of the command that needed it.
-  seams.probe_urls = [] {
-    qvb::ServiceAddress address = qvb::CurrentServiceAddress();
+  std::optional<qvb::ServiceAddress> embedded_address;
+  if (embedded) embedded_address = embedded->Address();
+  seams.probe_urls = [embedded_address] {
+    qvb::ServiceAddress address = qvb::CurrentServiceAddress(embedded_address);
     return std::vector<std::string>{
         qvb::ProbeUrlFor(address.host, address.port), qvb::kPublicProbeUrl};
   };
-  seams.new_service_client = [prompt] {
-    return qvb::SoapClientFactory(qvb::CurrentServiceAddress(), prompt)();
+  seams.new_service_client = [prompt, embedded_address] {
+    return qvb::SoapClientFactory(
+        qvb::CurrentServiceAddress(embedded_address), prompt)();
   };
 
   qvb::TForm1 form(std::move(seams));

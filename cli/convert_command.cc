@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "cli/file_conversion.h"
@@ -85,7 +86,8 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
   if (!ServiceNamedByEnvironment()) {
     embedded = std::make_unique<EmbeddedService>(nullptr, /*threads=*/1);
   }
-  const ServiceClientFactory factory = CurrentSoapClientFactory();
+  const ServiceClientFactory factory = CurrentSoapClientFactory(
+      embedded ? std::optional(embedded->Address()) : std::nullopt);
 
   if (to_file) {
     ReplacingFile target(options.output);
@@ -141,7 +143,11 @@ int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer) {
   if (!ServiceNamedByEnvironment()) {
     embedded = std::make_unique<EmbeddedService>(nullptr, workers);
   }
-  return RunTreeConversion(job, CurrentSoapClientFactory(), workers, observer);
+  return RunTreeConversion(
+      job,
+      CurrentSoapClientFactory(embedded ? std::optional(embedded->Address())
+                                        : std::nullopt),
+      workers, observer);
 }
 
 }  // namespace qvb

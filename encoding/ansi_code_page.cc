@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/utf8.h"
 
 namespace qvb {
 namespace {
@@ -21,43 +22,6 @@ size_t CharLength(std::u16string_view text, size_t i) {
                  IsLowSurrogate(text[i + 1])
              ? 2
              : 1;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    size_t n = CharLength(text, i);
-    char16_t u = text[i];
-    if (n == 2) {
-      AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) +
-                          (char32_t(text[i + 1]) - 0xDC00));
-    } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
-      out += '?';
-    } else {
-      AppendUtf8(out, u);
-    }
-    i += n;
-  }
-  return out;
 }
 
 std::string ToCp936(std::u16string_view text) {
@@ -95,7 +59,9 @@ std::string ToCp936(std::u16string_view text) {
 }  // namespace
 
 std::string FromUtf16(std::u16string_view text, AnsiCodePage page) {
-  return page == AnsiCodePage::kCp936 ? ToCp936(text) : ToUtf8(text);
+  // A broken surrogate becomes '?' as it does in code page 936.
+  return page == AnsiCodePage::kCp936 ? ToCp936(text)
+                                      : Utf16ToUtf8(text, U'?');
 }
 
 }  // namespace qvb

@@ -11,16 +11,11 @@ namespace qvb {
 
 inline constexpr char kAnsiCopyName[] = "x_ansi.C";
 
-// Decodes the UTF-8 in `text` in front of its first NUL byte (all of it
-// when there is none) into UTF-16. Every ill-formed part (a stray or
-// missing continuation byte, an overlong form, an encoded surrogate, a
-// code point above U+10FFFF) becomes one U+FFFD per maximal bad subpart.
-// A leading byte-order mark stays, as U+FEFF. No terminating NUL.
-std::u16string DecodeUtf8(std::string_view text);
-
 // Expects `source_bytes` to hold a file that IsUtf8File took as UTF-8.
-// Writes DecodeUtf8 of it, converted to code page 936 ('?' for what the
-// page lacks, U+FEFF included), followed by CR LF, as "x_ansi.C" in
+// Writes its text in front of its first NUL byte (all of it when there is
+// none), decoded as UTF-8 (Utf8ToUtf16: a leading byte-order mark stays as
+// U+FEFF) and converted to code page 936 ('?' for what the page lacks,
+// U+FEFF included), followed by CR LF, as "x_ansi.C" in
 // `program_dir` (which ends in '/'), truncating an older copy, and closes
 // it. `*source_path` names the copy before the file is created.
 // Throws IoError naming the path when it cannot be created or written.

@@ -4,34 +4,15 @@
 #include <cstring>
 
 #include "engine/tokenizer.h"
+#include "platform/utf8.h"
 
 namespace qvb {
 namespace {
 
 // The length of the well-formed UTF-8 sequence at i, 0 if there is none.
 uint32_t Utf8Sequence(std::u16string_view s, size_t i) {
-  char16_t c = s[i];
-  uint32_t n;
-  char16_t lo = 0x80, hi = 0xBF;  // the range of the second unit
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (uint32_t k = 1; k < n; ++k) {
-    char16_t t = s[i + k];
-    if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) return 0;
-  }
-  return n;
+  const Utf8Char c = DecodeUtf8At(s, i);
+  return c.well_formed ? static_cast<uint32_t>(c.length) : 0;
 }
 
 bool HighUnitsAreUtf8(std::u16string_view s) {

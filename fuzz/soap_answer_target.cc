@@ -4,7 +4,7 @@
 
 #include "fuzz/soap_message_checks.h"
 #include "platform/errors.h"
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 
 namespace qvb {
 

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-#include "service/soap_xml.h"
+#include "platform/utf8.h"
+#include "protocol/soap_xml.h"
 
 namespace qvb {
 namespace {

@@ -5,9 +5,10 @@
 
 #include "fuzz/soap_message_checks.h"
 #include "platform/errors.h"
+#include "platform/utf8.h"
 #include "server/soap_endpoint.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_xml.h"
+#include "protocol/service_binding.h"
+#include "protocol/soap_xml.h"
 
 namespace qvb {
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/has_internet.h"
 
+#include "platform/host_port.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -47,42 +49,16 @@ std::optional<ProbeTarget> ParseProbeUrl(std::string_view url) {
   if (url.substr(0, kScheme.size()) != kScheme) return std::nullopt;
   url.remove_prefix(kScheme.size());
   std::string_view authority = url.substr(0, url.find_first_of("/ "));
+  HostPort parts;
+  if (!ParseHostPort(authority, &parts).empty()) return std::nullopt;
   ProbeTarget target;
-  std::string_view port;
-  if (!authority.empty() && authority.front() == '[') {
-    size_t close = authority.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    target.host = std::string(authority.substr(1, close - 1));
-    std::string_view rest = authority.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != ':') return std::nullopt;
-      port = rest.substr(1);
-      if (port.empty()) return std::nullopt;
-    }
-  } else {
-    size_t colon = authority.find(':');
-    target.host = std::string(authority.substr(0, colon));
-    if (colon != std::string_view::npos) {
-      port = authority.substr(colon + 1);
-      if (port.empty()) return std::nullopt;
-    }
-  }
-  if (target.host.empty()) return std::nullopt;
-  if (!port.empty()) {
-    auto [end, ec] =
-        std::from_chars(port.data(), port.data() + port.size(), target.port);
-    if (ec != std::errc() || end != port.data() + port.size() ||
-        target.port < 1 || target.port > 65535) {
-      return std::nullopt;
-    }
-  }
+  target.host = std::move(parts.host);
+  if (parts.port != 0) target.port = parts.port;
   return target;
 }
 
 std::string ProbeUrlFor(const std::string& host, int port) {
-  bool v6 = host.find(':') != std::string::npos;
-  return "http://" + (v6 ? "[" + host + "]" : host) + ":" +
-         std::to_string(port) + "/ ";
+  return "http://" + JoinHostPort(host, port) + "/ ";
 }
 
 bool CanConnect(std::string_view url, std::chrono::milliseconds limit) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/host_port.h"
 
 namespace qvb {
 namespace {
@@ -91,8 +92,7 @@ ConnectionAcceptor::~ConnectionAcceptor() {
 }
 
 void ConnectionAcceptor::Listen(const std::string& host, int port) {
-  where_ = (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
-           ":" + std::to_string(port);
+  where_ = JoinHostPort(host, port);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

@@ -12,14 +12,15 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/host_port.h"
 #include "server/byte_budget.h"
 #include "server/connection_acceptor.h"
 #include "server/connection_stream.h"
 #include "server/health_check.h"
 #include "server/soap_endpoint.h"
 #include "server/wsdl_document.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_xml.h"
+#include "protocol/service_binding.h"
+#include "protocol/soap_xml.h"
 
 namespace qvb {
 namespace {
@@ -95,7 +96,7 @@ struct ConversionServer::Impl {
   RequestObserver* observer = nullptr;
   ServerLimits limits;
   mutable ByteBudget budget{kConversionBudgetBytes};
-  std::map<std::string, PostHandler, std::less<>> extra_handlers;
+  DiagramDrawing draw;
   std::string host;
   std::unique_ptr<RequestRouter> router;
   std::unique_ptr<httplib::ThreadPool> workers;
@@ -136,9 +137,7 @@ std::string ConversionServer::Impl::WsdlHostPort(
     const httplib::Request& req) const {
   std::string named = req.get_header_value("Host");
   if (IsPlainHostPort(named)) return named;
-  std::string bound = host;
-  if (bound.find(':') != std::string::npos) bound = "[" + bound + "]";
-  return bound + ":" + std::to_string(port.load());
+  return JoinHostPort(host, port.load());
 }
 
 void ConversionServer::Impl::Route(const httplib::Request& req,
@@ -161,7 +160,8 @@ void ConversionServer::Impl::Route(const httplib::Request& req,
     if (req.has_header("SOAPAction")) {
       soap_action = req.get_header_value("SOAPAction");
     }
-    HttpAnswer answer = AnswerServiceCall(content_type, soap_action, body);
+    HttpAnswer answer =
+        AnswerServiceCall(content_type, soap_action, body, draw);
     res.status = answer.status;
     res.body = std::move(answer.body);
     res.set_header("Content-Type", answer.content_type);
@@ -175,7 +175,7 @@ void ConversionServer::Impl::Route(const httplib::Request& req,
                   ": the health check is read by GET");
       return;
     }
-    HttpAnswer answer = AnswerHealthCheck(draining.load());
+    HttpAnswer answer = AnswerHealthCheck(draining.load(), draw);
     res.status = answer.status;
     res.body = std::move(answer.body);
     res.set_header("Content-Type", answer.content_type);
@@ -192,13 +192,6 @@ void ConversionServer::Impl::Route(const httplib::Request& req,
     res.status = 200;
     res.body = BuildWsdlDocument(WsdlHostPort(req));
     res.set_header("Content-Type", kXmlContentType);
-    return;
-  }
-  auto extra = extra_handlers.find(path);
-  if (extra != extra_handlers.end() && req.method == "POST") {
-    res.status = 200;
-    res.body = extra->second(body);
-    res.set_header("Content-Type", kTextContentType);
     return;
   }
   SetText(res, 404,
@@ -359,8 +352,8 @@ void ConversionServer::SetObserver(RequestObserver* observer) {
   impl_->observer = observer;
 }
 
-void ConversionServer::AddPostHandler(std::string path, PostHandler handler) {
-  impl_->extra_handlers[std::move(path)] = std::move(handler);
+void ConversionServer::SetDrawing(DiagramDrawing draw) {
+  impl_->draw = std::move(draw);
 }
 
 void ConversionServer::SetLimits(const ServerLimits& limits) {

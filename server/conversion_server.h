@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "server/request_log.h"
+#include "server/soap_endpoint.h"
 
 namespace qvb {
 
@@ -48,11 +49,6 @@ struct ServerLimits {
 // each other instead of taking the machine's memory.
 class ConversionServer {
  public:
-  // Answers a POST on an extra path (given to AddPostHandler) with status
-  // 200, text/plain, the returned body. For measurements against a
-  // trivial handler; the service itself needs none.
-  using PostHandler = std::function<std::string(std::string_view body)>;
-
   ConversionServer();
   // Stops the server if it runs.
   ~ConversionServer();
@@ -61,8 +57,9 @@ class ConversionServer {
 
   // Expects: not running. `observer` (may be null) outlives the server.
   void SetObserver(RequestObserver* observer);
-  // Expects: not running; `path` is none of the service's own.
-  void AddPostHandler(std::string path, PostHandler handler);
+  // Expects: not running. What draws the diagrams; without one (or with
+  // an empty one), the diagram engine.
+  void SetDrawing(DiagramDrawing draw);
   // Expects: not running. The defaults are the service's own.
   void SetLimits(const ServerLimits& limits);
 

@@ -1,6 +1,6 @@
 // The conversion service inside the calling process: a ConversionServer on
-// 127.0.0.1 and a free port whose address the service client uses when
-// VONS_SERVICE is unset. So every conversion works offline on one machine,
+// 127.0.0.1 and a free port, whose address the caller hands to the service
+// client (used when VONS_SERVICE is unset). So every conversion works offline on one machine,
 // over real HTTP exactly as against a remote server.
 #ifndef QVB_SERVER_EMBEDDED_SERVICE_H_
 #define QVB_SERVER_EMBEDDED_SERVICE_H_
@@ -8,21 +8,18 @@
 #include <functional>
 
 #include "server/conversion_server.h"
-#include "service/service_address.h"
+#include "protocol/service_address.h"
 
 namespace qvb {
 
 class EmbeddedService {
  public:
   // Starts the server (after `configure`, when given, has set it up: an
-  // observer, extra handlers) and publishes its address with
-  // SetEmbeddedServiceAddress. Throws what ConversionServer::Start throws.
+  // observer, a thread count). Throws what ConversionServer::Start throws.
   explicit EmbeddedService(
       const std::function<void(ConversionServer&)>& configure = nullptr,
       int threads = 0);
-  // Stops the server, waiting for requests in progress, and withdraws the
-  // address: the one of the youngest embedded service still alive is
-  // published again, or none.
+  // Stops the server, waiting for requests in progress.
   ~EmbeddedService();
   EmbeddedService(const EmbeddedService&) = delete;
   EmbeddedService& operator=(const EmbeddedService&) = delete;

@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "service/iquorvimble1.h"
-#include "service/soap_xml.h"
+#include "protocol/service_binding.h"
+#include "protocol/soap_xml.h"
 
 namespace qvb {
 namespace {
@@ -22,12 +22,12 @@ HttpAnswer Text(int status, const std::string& text) {
 
 }  // namespace
 
-HttpAnswer AnswerHealthCheck(bool draining) {
+HttpAnswer AnswerHealthCheck(bool draining, const DiagramDrawing& draw) {
   if (draining) return Text(503, "draining");
   try {
     HttpAnswer answer =
         AnswerServiceCall("text/xml", std::string("\"") + kServiceAction + "\"",
-                          BuildRequestEnvelope(kProbeBody));
+                          BuildRequestEnvelope(kProbeBody), draw);
     if (answer.status != 200) {
       ReadAnswerEnvelope(answer.body);  // throws the Fault's text
       return Text(503, "the built-in request failed with status " +

@@ -10,10 +10,11 @@ namespace qvb {
 inline constexpr char kHealthPath[] = "/healthz";
 
 // 503 "draining\n" while the server stops (`draining`); otherwise a small
-// built-in request goes through the same SOAP endpoint as every call, and
-// the answer is 200 "ok\n" when its diagram comes back, 503 with the
-// reason when not. text/plain either way.
-HttpAnswer AnswerHealthCheck(bool draining);
+// built-in request goes through the same SOAP endpoint and `draw` as every
+// call, and the answer is 200 "ok\n" when its diagram comes back, 503 with
+// the reason when not. text/plain either way.
+HttpAnswer AnswerHealthCheck(bool draining,
+                             const DiagramDrawing& draw = nullptr);
 
 }  // namespace qvb
 

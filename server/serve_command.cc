@@ -2,10 +2,11 @@
 
 #include <mutex>
 
+#include "platform/host_port.h"
 #include "server/conversion_server.h"
 #include "server/request_log.h"
 #include "server/stop_signal.h"
-#include "service/iquorvimble1.h"
+#include "protocol/service_binding.h"
 
 namespace qvb {
 namespace {
@@ -40,10 +41,8 @@ int RunServeCommand(const std::string& host, int port, int threads,
   ConversionServer server;
   server.SetObserver(&stream_log);
   server.Start(host, port, threads);
-  std::string shown =
-      host.find(':') != std::string::npos ? "[" + host + "]" : host;
-  stream_log.Write("serving http://" + shown + ":" +
-                   std::to_string(server.Port()) + kServicePath + "\n");
+  stream_log.Write("serving http://" + JoinHostPort(host, server.Port()) +
+                   kServicePath + "\n");
   stop.Wait();
   server.Stop();
   stream_log.Write("stopped\n");

@@ -7,8 +7,8 @@
 
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_xml.h"
+#include "protocol/service_binding.h"
+#include "protocol/soap_xml.h"
 
 namespace qvb {
 namespace {
@@ -97,7 +97,8 @@ HttpAnswer FaultAnswer(std::string_view faultcode,
 
 HttpAnswer AnswerServiceCall(const std::optional<std::string>& content_type,
                              const std::optional<std::string>& soap_action,
-                             std::string_view body) {
+                             std::string_view body,
+                             const DiagramDrawing& draw) {
   if (auto fault = CheckHeaders(content_type, soap_action)) {
     return FaultAnswer(kClientFault, *fault);
   }
@@ -126,7 +127,7 @@ HttpAnswer AnswerServiceCall(const std::optional<std::string>& content_type,
   }
   std::u16string diagram;
   try {
-    diagram = DrawDiagram(request.s_in);
+    diagram = draw ? draw(request.s_in) : DrawDiagram(request.s_in);
   } catch (const std::bad_alloc&) {
     return FaultAnswer(kServerFault, kOutOfMemory);
   } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #ifndef QVB_SERVER_SOAP_ENDPOINT_H_
 #define QVB_SERVER_SOAP_ENDPOINT_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,16 +19,22 @@ struct HttpAnswer {
 
 inline constexpr char kXmlContentType[] = "text/xml; charset=utf-8";
 
+// What draws a body's diagram; empty: the diagram engine (DrawDiagram).
+// Called from any number of threads at once. What it throws becomes a
+// Server Fault.
+using DiagramDrawing = std::function<std::u16string(std::u16string_view)>;
+
 // Answers a POST of `body` on the service path. `content_type` and
 // `soap_action` are the request's header values, nullopt when absent.
-// Returns 200 with the CtoVoNS response envelope holding the diagram of
-// s_in, or 500 with a Fault: faultcode SOAP-ENV:Client when the request is
+// Returns 200 with the CtoVoNS response envelope holding the diagram
+// `draw` gives of s_in, or 500 with a Fault: faultcode SOAP-ENV:Client when the request is
 // at fault (wrong content type or SOAPAction, not a SOAP 1.1 envelope,
 // unknown operation, no s_in, ...), SOAP-ENV:Server when the service
 // failed (out of memory included). The faultstring says what was wrong.
 HttpAnswer AnswerServiceCall(const std::optional<std::string>& content_type,
                              const std::optional<std::string>& soap_action,
-                             std::string_view body);
+                             std::string_view body,
+                             const DiagramDrawing& draw = nullptr);
 
 // A 500 answer carrying a Fault with `faultcode` and `faultstring`.
 HttpAnswer FaultAnswer(std::string_view faultcode,

@@ -2,33 +2,11 @@
 
 #include <cctype>
 
-#include "service/iquorvimble1.h"
+#include "platform/utf8.h"
+#include "protocol/service_binding.h"
+#include "protocol/soap_xml.h"
 
 namespace qvb {
-namespace {
-
-void AppendAttributeText(std::string_view text, std::string& out) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-}
-
-}  // namespace
 
 bool IsPlainHostPort(std::string_view host) {
   if (host.empty() || host.size() > 255) return false;
@@ -109,7 +87,7 @@ std::string BuildWsdlDocument(std::string_view host_port) {
       "  <service name=\"IQuorvimbleService\">\n"
       "    <port name=\"IQuorvimblePort\" binding=\"tns:IQuorvimbleBinding\">\n"
       "      <soap:address location=\"http://";
-  AppendAttributeText(host_port, out);
+  AppendXmlEscaped(Utf8ToUtf16(host_port), out, /*in_attribute=*/true);
   out += kServicePath;
   out +=
       "\"/>\n"

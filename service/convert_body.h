@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/byte_units.h"
 #include "service/iquorvimble1.h"
 
 namespace qvb {
@@ -24,11 +25,6 @@ struct ServiceCallState {
     wide_diagram_text.clear();
   }
 };
-
-// Unit i is byte i zero-extended; as many units as bytes.
-std::u16string Widen(std::string_view bytes);
-// Byte i is the low 8 bits of unit i; as many bytes as units.
-std::string Narrow(std::u16string_view units);
 
 // Widens `body_text`, replaces the client in `call` by a new one from
 // `factory`, calls CtoVoNS and narrows the answer into `*diagram_text`.

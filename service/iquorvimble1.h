@@ -1,5 +1,5 @@
-// The service interface unit: the conversion service's one operation, the
-// fixed values of its binding, and the client factory.
+// The service interface unit: the conversion service's one operation and
+// the client factory.
 #ifndef QVB_SERVICE_IQUORVIMBLE1_H_
 #define QVB_SERVICE_IQUORVIMBLE1_H_
 
@@ -7,17 +7,9 @@
 #include <memory>
 #include <string>
 
-namespace qvb {
+#include "protocol/service_binding.h"
 
-// The request path of the service endpoint. The host comes from
-// VONS_SERVICE or the embedded service; the path never changes.
-inline constexpr char kServicePath[] =
-    "/Qvb11Mi/pwsQvb10VelMi.dll/soap/IQuorvimble";
-inline constexpr char kServiceNamespace[] = "urn:QuorvimbleIntf-IQuorvimble";
-inline constexpr char kServiceAction[] =
-    "urn:QuorvimbleIntf-IQuorvimble#CtoVoNS";
-inline constexpr char kOperationName[] = "CtoVoNS";
-inline constexpr char kParameterName[] = "s_in";
+namespace qvb {
 
 // The conversion service as the run sees it.
 class IQuorvimble {

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "platform/errors.h"
-#include "service/ascii_case.h"
-#include "service/soap_xml.h"
+#include "protocol/ascii_case.h"
+#include "protocol/soap_xml.h"
 
 namespace qvb {
 namespace {
@@ -286,9 +286,22 @@ ServiceClientFactory SoapClientFactory(
   };
 }
 
+ServiceAddress CurrentServiceAddress(
+    const std::optional<ServiceAddress>& embedded) {
+  const char* env = std::getenv("VONS_SERVICE");
+  if (env && *env) return ParseServiceAddress(env);
+  if (!embedded) {
+    throw ServiceError(
+        "No conversion server: VONS_SERVICE is not set and the embedded "
+        "service is not running");
+  }
+  return *embedded;
+}
+
 ServiceClientFactory CurrentSoapClientFactory(
+    const std::optional<ServiceAddress>& embedded,
     std::shared_ptr<CredentialsPrompt> prompt) {
-  return SoapClientFactory(CurrentServiceAddress(), std::move(prompt));
+  return SoapClientFactory(CurrentServiceAddress(embedded), std::move(prompt));
 }
 
 }  // namespace qvb

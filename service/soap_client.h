@@ -9,7 +9,7 @@
 #include <string>
 
 #include "service/iquorvimble1.h"
-#include "service/service_address.h"
+#include "protocol/service_address.h"
 
 namespace qvb {
 
@@ -90,10 +90,18 @@ ServiceClientFactory SoapClientFactory(
     ServiceAddress address,
     std::shared_ptr<CredentialsPrompt> prompt = nullptr);
 
-// The same, bound to CurrentServiceAddress() as it is now, so that a bad
-// VONS_SERVICE or a missing embedded service fails before a run starts.
-// Throws what CurrentServiceAddress throws.
+// The server a run talks to: VONS_SERVICE when set and not empty, else
+// `embedded`, the address of a service the caller started in its own
+// process. Throws UsageError when VONS_SERVICE is malformed, ServiceError
+// when it is unset and `embedded` is empty.
+ServiceAddress CurrentServiceAddress(
+    const std::optional<ServiceAddress>& embedded);
+
+// A factory bound to CurrentServiceAddress(embedded) as it is now, so that
+// a bad VONS_SERVICE or a missing embedded service fails before a run
+// starts. Throws what CurrentServiceAddress throws.
 ServiceClientFactory CurrentSoapClientFactory(
+    const std::optional<ServiceAddress>& embedded,
     std::shared_ptr<CredentialsPrompt> prompt = nullptr);
 
 }  // namespace qvb

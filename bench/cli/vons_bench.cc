@@ -16,13 +16,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/diagram_engine.h"
 #include "pipeline/body_collector.h"
+#include "protocol/service_binding.h"
 #include "platform/memory_tuning.h"
 #include "server/conversion_server.h"
 #include "service/convert_body.h"
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 
 namespace {
 
@@ -94,6 +97,9 @@ size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
 void BarePost(const std::string& url, const std::string& body) {
   CURL* curl = curl_easy_init();
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml");
+  const std::string action =
+      std::string("SOAPAction: \"") + qvb::kServiceAction + "\"";
+  headers = curl_slist_append(headers, action.c_str());
   headers = curl_slist_append(headers, "Expect:");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -136,19 +142,24 @@ int main(int argc, char** argv) {
   const std::string source = dir + "many.c";
   std::ofstream(source, std::ios::binary) << text;
 
-  // The floor's requests are as large as the real ones; its handler answers
-  // with as many bytes as it was sent.
+  // The floor's requests are the real ones, answered by a server whose
+  // drawing only looks the diagram up: the same bytes move, without the
+  // engine's work.
   std::vector<std::string> envelopes;
+  std::unordered_map<size_t, std::u16string> diagrams;
   for (const std::string& b : bodies) {
-    envelopes.push_back(qvb::BuildRequestEnvelope(qvb::Widen(b)));
+    const std::u16string wide = qvb::Widen(b);
+    envelopes.push_back(qvb::BuildRequestEnvelope(wide));
+    diagrams[wide.size()] = qvb::DrawDiagram(wide);
   }
   qvb::ConversionServer bare;
-  bare.AddPostHandler("/bare", [](std::string_view body) {
-    return std::string(body.size(), 'x');
+  bare.SetDrawing([&diagrams](std::u16string_view body) {
+    auto it = diagrams.find(body.size());
+    return it == diagrams.end() ? std::u16string() : it->second;
   });
   bare.Start("127.0.0.1", 0);
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(bare.Port()) + "/bare";
+  const std::string url = "http://127.0.0.1:" + std::to_string(bare.Port()) +
+                          qvb::kServicePath;
 
   std::vector<double> vons, floor;
   TimeFloor(source, dir + "copy.c", url, envelopes);  // warm up

@@ -22,7 +22,7 @@
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 #include "platform/memory_tuning.h"
 
 namespace {
@@ -30,8 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 200;
-constexpr char kBarePath[] = "/bare";
-
 // Realistic C bodies of a few sizes, from a one-liner to a long function.
 std::vector<std::string> Corpus() {
   const std::string pieces[] = {
@@ -110,29 +108,29 @@ int main() {
   unsetenv("VONS_SERVICE");
   const std::vector<std::string> corpus = Corpus();
 
-  // The trivial handler answers each request with as many bytes as the
-  // service's answer to it, so both sides move the same bytes.
+  // The floor is the same server whose drawing only looks the diagram up,
+  // so both sides move the same bytes and only the engine's work differs.
   std::vector<std::string> envelopes;
-  std::unordered_map<size_t, std::string> replies;
+  std::unordered_map<size_t, std::u16string> diagrams;
   size_t body_bytes = 0;
   for (const std::string& body : corpus) {
     std::u16string wide = qvb::Widen(body);
     envelopes.push_back(qvb::BuildRequestEnvelope(wide));
-    replies[envelopes.back().size()] = std::string(
-        qvb::BuildResponseEnvelope(qvb::DrawDiagram(wide)).size(), 'x');
+    diagrams[wide.size()] = qvb::DrawDiagram(wide);
     body_bytes += body.size();
   }
 
-  qvb::EmbeddedService service([&](qvb::ConversionServer& server) {
-    server.AddPostHandler(kBarePath, [&replies](std::string_view request) {
-      auto it = replies.find(request.size());
-      return it == replies.end() ? std::string() : it->second;
+  qvb::EmbeddedService service;
+  qvb::EmbeddedService bare([&diagrams](qvb::ConversionServer& server) {
+    server.SetDrawing([&diagrams](std::u16string_view body) {
+      auto it = diagrams.find(body.size());
+      return it == diagrams.end() ? std::u16string() : it->second;
     });
   });
   const qvb::ServiceClientFactory factory =
       qvb::SoapClientFactory(service.Address());
   const std::string bare_url =
-      "http://" + service.Address().HostPort() + kBarePath;
+      "http://" + bare.Address().HostPort() + qvb::kServicePath;
 
   // Warm-up, and a check that the service answers right.
   qvb::ServiceCallState call;
@@ -208,7 +206,8 @@ int main() {
     raw_sum += raw_us;
     bare_sum += bare_us;
     std::printf("  %7zu %8zu %9.1f %9.1f %8.1f %6.2f %10.1f %10.1f\n",
-                corpus[i].size(), replies[envelopes[i].size()].size(),
+                corpus[i].size(),
+                qvb::BuildResponseEnvelope(diagrams[corpus[i].size()]).size(),
                 service_us, raw_us, bare_us, service_us / bare_us,
                 Median(s.server_cpu), Median(s.client_cpu));
   }

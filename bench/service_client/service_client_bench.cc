@@ -15,7 +15,7 @@
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 #include "platform/memory_tuning.h"
 
 namespace {

@@ -79,35 +79,6 @@ TEST(MakeAnsiCopyTest, UnwritableDirectoryThrowsAfterNamingTheCopy) {
   EXPECT_EQ(source_path, missing + "x_ansi.C");
 }
 
-TEST(DecodeUtf8Test, Table) {
-  struct Case {
-    const char* what;
-    std::string utf8;
-    std::u16string utf16;
-  } cases[] = {
-      {"empty", ""s, u""},
-      {"ASCII", "int a;\r\n"s, u"int a;\r\n"},
-      {"cut at the first NUL", "a\0b"s, u"a"},
-      {"leading NUL", "\0a"s, u""},
-      {"mark stays", "\xEF\xBB\xBFx"s, u"\uFEFFx"},
-      {"two and three bytes", "\xC3\xA9\xE4\xB8\xAD"s, u"\u00E9\u4E2D"},
-      {"four bytes become a surrogate pair", "\xF0\x9F\x98\x80"s,
-       u"\U0001F600"},
-      {"overlong", "\xC0\x80"s, u"\uFFFD\uFFFD"},
-      {"encoded surrogate", "\xED\xA0\x80"s, u"\uFFFD\uFFFD\uFFFD"},
-      {"truncated at the end", "a\xE4\xB8"s, u"a\uFFFD"},
-      {"broken by a new character",
-       "\xE4\xB8"
-       "A"s,
-       u"\uFFFDA"},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80"s, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"stray continuation", "\x80x"s, u"\uFFFDx"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DecodeUtf8(c.utf8), c.utf16) << c.what;
-  }
-}
-
 TEST(FromUtf16Test, Table) {
   struct Case {
     const char* what;

@@ -224,11 +224,4 @@ std::string ToUtf8Rows(std::u16string_view d,
   return out;
 }
 
-std::u16string Widen(std::string_view bytes) {
-  std::u16string u;
-  u.reserve(bytes.size());
-  for (unsigned char c : bytes) u += static_cast<char16_t>(c);
-  return u;
-}
-
 }  // namespace qvb

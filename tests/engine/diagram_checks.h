@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/byte_units.h"
 #include "engine/canvas.h"
 
 namespace qvb {
@@ -40,9 +41,6 @@ std::string CheckCharactersWhole(std::u16string_view body,
 // the bytes they stand for, so GB2312 or UTF-8 text stays itself.
 std::string ToUtf8Rows(std::u16string_view diagram,
                        const std::vector<PlacedText>& trace);
-
-// Widens bytes to units one to one, as the client does.
-std::u16string Widen(std::string_view bytes);
 
 }  // namespace qvb
 

@@ -17,7 +17,7 @@
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 #include "tests/server/raw_http.h"
 
 namespace qvb {
@@ -478,16 +478,19 @@ TEST(ConversionServerStartTest, StopsAndStartsAgain) {
   EXPECT_EQ(SendRaw(server.Port(), {"GET", "/", {}, ""}).status, 404);
 }
 
-TEST(ConversionServerStartTest, ServesExtraPostHandlers) {
+TEST(ConversionServerStartTest, DrawsWithTheDrawingItIsGiven) {
   ConversionServer server;
-  server.AddPostHandler("/bare", [](std::string_view body) {
-    return std::to_string(body.size());
+  server.SetDrawing([](std::u16string_view body) {
+    return u"[" + std::u16string(body) + u"]";
   });
   server.Start("127.0.0.1", 0, 1);
-  RawResponse r = SendRaw(server.Port(), {"POST", "/bare", {}, "12345"});
-  EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.body, "5");
-  EXPECT_EQ(SendRaw(server.Port(), {"GET", "/bare", {}, ""}).status, 404);
+  EXPECT_EQ(SoapClientFactory(ServiceAddress{"127.0.0.1", server.Port()})()
+                ->CtoVoNS(u"x = 1;"),
+            u"[x = 1;]");
+  // The health check goes through the same drawing, which draws no frame.
+  RawResponse health = SendRaw(server.Port(), {"GET", "/healthz", {}, ""});
+  EXPECT_EQ(health.status, 503);
+  EXPECT_EQ(health.body, "the built-in request came back without a diagram\n");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
 #include "service/convert_body.h"
-#include "service/service_address.h"
+#include "protocol/service_address.h"
 #include "service/soap_client.h"
 
 namespace qvb {
@@ -32,40 +32,41 @@ class EmbeddedServiceTest : public ::testing::Test {
   std::optional<std::string> saved_;
 };
 
-TEST_F(EmbeddedServiceTest, ConvertsThroughTheCurrentAddressUntilDestroyed) {
+TEST_F(EmbeddedServiceTest, ConvertsThroughItsAddressUntilDestroyed) {
   const std::string body = "while (i < n) i++; return i; }";
+  ServiceAddress address;
   {
     EmbeddedService service;
-    EXPECT_EQ(service.Address().host, "127.0.0.1");
-    EXPECT_GT(service.Address().port, 0);
-    EXPECT_EQ(CurrentServiceAddress().HostPort(), service.Address().HostPort());
+    address = service.Address();
+    EXPECT_EQ(address.host, "127.0.0.1");
+    EXPECT_GT(address.port, 0);
+    EXPECT_EQ(CurrentServiceAddress(address).HostPort(), address.HostPort());
 
     ServiceCallState call;
     std::string diagram;
-    ConvertBody(body, CurrentSoapClientFactory(), &call, &diagram);
+    ConvertBody(body, CurrentSoapClientFactory(address), &call, &diagram);
     EXPECT_EQ(diagram, Narrow(DrawDiagram(Widen(body))));
   }
-  EXPECT_THROW(CurrentServiceAddress(), ServiceError);
+  EXPECT_THROW(SoapClientFactory(address)()->CtoVoNS(u"x; }"), ServiceError);
 }
 
-TEST_F(EmbeddedServiceTest, TheYoungestLiveServiceIsPublished) {
+TEST_F(EmbeddedServiceTest, TwoServicesAnswerApart) {
   auto outer = std::make_unique<EmbeddedService>();
   auto inner = std::make_unique<EmbeddedService>();
-  EXPECT_EQ(CurrentServiceAddress().port, inner->Address().port);
+  EXPECT_NE(inner->Address().port, outer->Address().port);
+  const ServiceAddress outer_address = outer->Address();
   inner.reset();
-  EXPECT_EQ(CurrentServiceAddress().port, outer->Address().port);
   // The outer service still answers after the inner one stopped.
   std::u16string body = u"x++; }";
-  EXPECT_EQ(SoapClientFactory(CurrentServiceAddress())()->CtoVoNS(body),
+  EXPECT_EQ(SoapClientFactory(outer_address)()->CtoVoNS(body),
             DrawDiagram(body));
-  outer.reset();
-  EXPECT_THROW(CurrentServiceAddress(), ServiceError);
 }
 
 TEST_F(EmbeddedServiceTest, VonsServiceStillWins) {
   EmbeddedService service;
   setenv("VONS_SERVICE", "conversion.example:8080", 1);
-  EXPECT_EQ(CurrentServiceAddress().HostPort(), "conversion.example:8080");
+  EXPECT_EQ(CurrentServiceAddress(service.Address()).HostPort(),
+            "conversion.example:8080");
   unsetenv("VONS_SERVICE");
 }
 
@@ -73,7 +74,7 @@ TEST_F(EmbeddedServiceTest, ConfigureRunsBeforeTheStart) {
   int seen_port = -1;
   EmbeddedService service([&](ConversionServer& server) {
     seen_port = server.Port();
-    server.AddPostHandler("/bare", [](std::string_view) { return "ok"; });
+    server.SetDrawing([](std::u16string_view) { return u"ok"; });
   });
   EXPECT_EQ(seen_port, 0);
 }

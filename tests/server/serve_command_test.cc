@@ -21,7 +21,7 @@
 #include "server/conversion_server.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 #include "tests/server/raw_connection.h"
 
 namespace qvb {

@@ -21,7 +21,7 @@
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 #include "tests/server/raw_connection.h"
 
 namespace qvb {
@@ -220,22 +220,24 @@ TEST(SlowClientTest, ACompressedBodyIsLeasedByItsDecodedSize) {
   bool release = false;
   ConversionServer server;
   // Holds the request's lease until the test lets it go.
-  server.AddPostHandler("/hold", [&](std::string_view body) {
+  server.SetDrawing([&](std::u16string_view body) {
     std::unique_lock<std::mutex> lock(mutex);
     entered = true;
     changed.notify_all();
     changed.wait(lock, [&] { return release; });
-    return std::to_string(body.size());
+    return Widen(std::to_string(body.size()));
   });
   server.Start("127.0.0.1", 0, 2);
 
-  const std::string decoded(8u << 20, 'a');
+  const std::u16string body(8u << 20, u'a');
+  const std::string decoded = BuildRequestEnvelope(body);
   const std::string compressed = Gzip(decoded);
   ASSERT_LT(compressed.size(), decoded.size() / 100);
   RawConnection client(server.Port());
-  client.Send(
-      PostHead("/hold", compressed.size(), "Content-Encoding: gzip\r\n") +
-      compressed);
+  client.Send(PostHead(kServicePath, compressed.size(),
+                       "Content-Encoding: gzip\r\nSOAPAction: \"" +
+                           std::string(kServiceAction) + "\"\r\n") +
+              compressed);
   {
     std::unique_lock<std::mutex> lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, kBound, [&] { return entered; }));
@@ -248,7 +250,10 @@ TEST(SlowClientTest, ACompressedBodyIsLeasedByItsDecodedSize) {
   changed.notify_all();
   std::string answer = client.ReadToEnd(kBound);
   EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 OK\r\n"));
-  EXPECT_THAT(answer, EndsWith("\r\n\r\n" + std::to_string(decoded.size())));
+  const size_t head_end = answer.find("\r\n\r\n");
+  ASSERT_NE(head_end, std::string::npos);
+  EXPECT_EQ(ReadAnswerEnvelope(answer.substr(head_end + 4)),
+            Widen(std::to_string(body.size())));
 }
 
 }  // namespace

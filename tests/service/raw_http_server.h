@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "service/service_address.h"
+#include "protocol/service_address.h"
 
 namespace qvb::testing {
 

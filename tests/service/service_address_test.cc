@@ -1,9 +1,10 @@
-#include "service/service_address.h"
+#include "protocol/service_address.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "platform/errors.h"
+#include "service/soap_client.h"
 
 namespace qvb {
 namespace {
@@ -53,19 +54,18 @@ TEST(ParseServiceAddressTest, NamesTheMalformedValue) {
 }
 
 TEST(CurrentServiceAddressTest, PrefersTheVariableOverTheEmbeddedService) {
+  const ServiceAddress embedded{"127.0.0.1", 40123};
   unsetenv("VONS_SERVICE");
-  SetEmbeddedServiceAddress(std::nullopt);
-  EXPECT_THROW(CurrentServiceAddress(), ServiceError);
-  SetEmbeddedServiceAddress(ServiceAddress{"127.0.0.1", 40123});
-  EXPECT_EQ(CurrentServiceAddress().HostPort(), "127.0.0.1:40123");
+  EXPECT_THROW(CurrentServiceAddress(std::nullopt), ServiceError);
+  EXPECT_EQ(CurrentServiceAddress(embedded).HostPort(), "127.0.0.1:40123");
   setenv("VONS_SERVICE", "conv.example:81", 1);
-  EXPECT_EQ(CurrentServiceAddress().HostPort(), "conv.example:81");
+  EXPECT_EQ(CurrentServiceAddress(embedded).HostPort(), "conv.example:81");
+  EXPECT_EQ(CurrentServiceAddress(std::nullopt).HostPort(), "conv.example:81");
   setenv("VONS_SERVICE", "", 1);
-  EXPECT_EQ(CurrentServiceAddress().HostPort(), "127.0.0.1:40123");
+  EXPECT_EQ(CurrentServiceAddress(embedded).HostPort(), "127.0.0.1:40123");
   setenv("VONS_SERVICE", "bad:port", 1);
-  EXPECT_THROW(CurrentServiceAddress(), UsageError);
+  EXPECT_THROW(CurrentServiceAddress(embedded), UsageError);
   unsetenv("VONS_SERVICE");
-  SetEmbeddedServiceAddress(std::nullopt);
 }
 
 }  // namespace

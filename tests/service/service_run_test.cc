@@ -10,7 +10,7 @@
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
 #include "service/soap_client.h"
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 #include "tests/service/raw_http_server.h"
 
 namespace qvb {

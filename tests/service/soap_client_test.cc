@@ -15,7 +15,7 @@
 
 #include "platform/errors.h"
 #include "service/convert_body.h"
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 #include "tests/service/raw_http_server.h"
 
 namespace qvb {

@@ -1,4 +1,4 @@
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -8,9 +8,10 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "service/ascii_case.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_parse.h"
+#include "platform/utf8.h"
+#include "protocol/ascii_case.h"
+#include "protocol/service_binding.h"
+#include "protocol/soap_parse.h"
 
 namespace qvb {
 namespace {
@@ -21,57 +22,25 @@ constexpr char kEnvelopeNs[] = "http://schemas.xmlsoap.org/soap/envelope/";
 // cannot turn into a 64 MiB error box.
 constexpr size_t kMaxExcerptBytes = 2000;
 
-void AppendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Reads the code point starting at units[*i] and moves *i past it; an
-// unpaired surrogate gives U+FFFD.
-char32_t NextCodePoint(std::u16string_view units, size_t* i) {
-  char32_t u = units[(*i)++];
-  if (u >= 0xD800 && u <= 0xDBFF) {
-    if (*i < units.size() && units[*i] >= 0xDC00 && units[*i] <= 0xDFFF) {
-      char32_t low = units[(*i)++];
-      return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-    }
-    return 0xFFFD;
-  }
-  if (u >= 0xDC00 && u <= 0xDFFF) return 0xFFFD;
-  return u;
-}
-
 // Printable ASCII that needs no escape, and the two-byte characters, which
 // carry every box code of a diagram.
-bool IsPlain(char16_t u) {
-  if (u < 0x80) return u >= 0x20 && u != '<' && u != '>' && u != '&';
+bool IsPlain(char16_t u, bool in_attribute) {
+  if (u < 0x80) {
+    return u >= 0x20 && u != '<' && u != '>' && u != '&' &&
+           !(in_attribute && u == '"');
+  }
   return u < 0x800;
 }
 
-// Character data for element content. XML 1.0 cannot carry the C0 controls
-// other than tab, LF and CR, not even as character references, so they go
-// as a space: inside a C function body they can only ever be white space.
-// CR is written as a reference because a parser turns a literal CR into LF.
+}  // namespace
 
-void AppendEscaped(std::u16string_view text, std::string& out) {
+void AppendXmlEscaped(std::u16string_view text, std::string& out,
+                      bool in_attribute) {
   size_t i = 0;
   while (i < text.size()) {
     // Runs of plain units, the bulk of any body or diagram, go in one step.
     size_t run = i;
-    while (run < text.size() && IsPlain(text[run])) ++run;
+    while (run < text.size() && IsPlain(text[run], in_attribute)) ++run;
     if (run > i) {
       const size_t at = out.size();
       out.resize(at + 2 * (run - i));
@@ -100,6 +69,9 @@ void AppendEscaped(std::u16string_view text, std::string& out) {
       case '&':
         out += "&amp;";
         break;
+      case '"':
+        out += "&quot;";
+        break;
       case '\r':
         out += "&#13;";
         break;
@@ -118,6 +90,8 @@ void AppendEscaped(std::u16string_view text, std::string& out) {
     }
   }
 }
+
+namespace {
 
 constexpr char kEnvelopeOpen[] =
     "<?xml version=\"1.0\"?>\n"
@@ -146,7 +120,7 @@ std::string BuildCallEnvelope(std::string_view operation,
   out += "\"><";
   out += param;
   out += " xsi:type=\"xsd:string\">";
-  AppendEscaped(value, out);
+  AppendXmlEscaped(value, out);
   out += "</";
   out += param;
   out += "></NS1:";
@@ -247,73 +221,6 @@ void CheckEnvelope(xmlNode* root, std::string_view what) {
 
 }  // namespace
 
-std::string Utf16ToUtf8(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size() + units.size() / 2);
-  size_t i = 0;
-  while (i < units.size()) AppendUtf8(NextCodePoint(units, &i), out);
-  return out;
-}
-
-std::u16string Utf8ToUtf16(std::string_view bytes) {
-  std::u16string out(bytes.size(), u'\0');
-  size_t w = 0;
-  size_t i = 0;
-  const size_t n = bytes.size();
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  while (i < n) {
-    unsigned char b = p[i];
-    if (b < 0x80) {
-      out[w++] = b;
-      ++i;
-      continue;
-    }
-    // Two-byte sequences carry every box code: decode them without the
-    // general checks.
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-      out[w++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
-      i += 2;
-      continue;
-    }
-    int len = 0;
-    char32_t cp = 0, min = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2, cp = b & 0x1F, min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3, cp = b & 0x0F, min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4, cp = b & 0x07, min = 0x10000;
-    }
-    bool ok = len > 0 && i + len <= n;
-    for (int k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) {
-        ok = false;
-      } else {
-        cp = (cp << 6) | (p[i + k] & 0x3F);
-      }
-    }
-    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
-      ok = false;
-    }
-    if (!ok) {
-      out[w++] = 0xFFFD;
-      ++i;
-      continue;
-    }
-    // Never more units than bytes: a 4-byte sequence gives two units.
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out[w++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-      out[w++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out[w++] = static_cast<char16_t>(cp);
-    }
-    i += len;
-  }
-  out.resize(w);
-  return out;
-}
-
 std::string BuildRequestEnvelope(std::u16string_view s_in) {
   return BuildCallEnvelope(kOperationName, kParameterName, s_in);
 }
@@ -327,9 +234,9 @@ std::string BuildFaultEnvelope(std::string_view faultcode,
                                std::string_view faultstring) {
   std::string out = kEnvelopeOpen;
   out += "<SOAP-ENV:Fault><faultcode>";
-  AppendEscaped(Utf8ToUtf16(faultcode), out);
+  AppendXmlEscaped(Utf8ToUtf16(faultcode), out);
   out += "</faultcode><faultstring>";
-  AppendEscaped(Utf8ToUtf16(faultstring), out);
+  AppendXmlEscaped(Utf8ToUtf16(faultstring), out);
   out += "</faultstring></SOAP-ENV:Fault>";
   out += kEnvelopeClose;
   return out;

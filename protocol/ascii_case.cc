@@ -1,4 +1,4 @@
-#include "service/ascii_case.h"
+#include "protocol/ascii_case.h"
 
 namespace qvb {
 namespace {

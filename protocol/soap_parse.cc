@@ -1,4 +1,4 @@
-#include "service/soap_parse.h"
+#include "protocol/soap_parse.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 
 namespace qvb {
 namespace {

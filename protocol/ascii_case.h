@@ -1,8 +1,8 @@
 // Comparisons that ignore the case of ASCII letters, as HTTP header names
 // and values and the SOAP result names are compared. Other bytes compare
 // as they are.
-#ifndef QVB_SERVICE_ASCII_CASE_H_
-#define QVB_SERVICE_ASCII_CASE_H_
+#ifndef QVB_PROTOCOL_ASCII_CASE_H_
+#define QVB_PROTOCOL_ASCII_CASE_H_
 
 #include <string_view>
 
@@ -13,4 +13,4 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 
 }  // namespace qvb
 
-#endif  // QVB_SERVICE_ASCII_CASE_H_
+#endif  // QVB_PROTOCOL_ASCII_CASE_H_

@@ -2,8 +2,8 @@
 // server: pure functions from values to message bytes and back, on libxml2.
 // Parsing never touches the network, loads no DTD, expands no external
 // entity and refuses documents over kMaxXmlBytes or with a DOCTYPE.
-#ifndef QVB_SERVICE_SOAP_XML_H_
-#define QVB_SERVICE_SOAP_XML_H_
+#ifndef QVB_PROTOCOL_SOAP_XML_H_
+#define QVB_PROTOCOL_SOAP_XML_H_
 
 #include <cstddef>
 #include <string>
@@ -13,10 +13,15 @@ namespace qvb {
 
 inline constexpr size_t kMaxXmlBytes = 64u << 20;
 
-// UTF-16 code units to UTF-8 and back. An unpaired surrogate becomes
-// U+FFFD; invalid UTF-8 becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view units);
-std::u16string Utf8ToUtf16(std::string_view bytes);
+// Appends `text` as UTF-8 XML character data, or as an attribute value
+// between double quotes when `in_attribute`: < > & (and " in an attribute)
+// escaped, CR as &#13; because a parser turns a literal CR into LF. XML 1.0
+// cannot carry the C0 controls other than tab, LF and CR, not even as
+// character references, so they go as a space (inside a C function body
+// they can only ever be white space); U+FFFE, U+FFFF and unpaired
+// surrogates go as U+FFFD.
+void AppendXmlEscaped(std::u16string_view text, std::string& out,
+                      bool in_attribute = false);
 
 // The request envelope of CtoVoNS carrying `s_in`, UTF-8 without a
 // byte-order mark: the declaration `<?xml version="1.0"?>`, the Envelope
@@ -79,4 +84,4 @@ std::string BuildFaultEnvelope(std::string_view faultcode,
 
 }  // namespace qvb
 
-#endif  // QVB_SERVICE_SOAP_XML_H_
+#endif  // QVB_PROTOCOL_SOAP_XML_H_

@@ -1,4 +1,4 @@
-#include "service/soap_xml.h"
+#include "protocol/soap_xml.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,8 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "service/convert_body.h"
+#include "platform/utf8.h"
+#include "protocol/byte_units.h"
 
 namespace qvb {
 namespace {
@@ -306,23 +307,6 @@ TEST(ReadRequestEnvelopeTest, FollowsAMultiReferenceParameter) {
              "</n:CtoVoNS><v id=\"a\">x&lt;y</v></e:Body>"));
   EXPECT_EQ(r.operation_namespace, "urn:q");
   EXPECT_EQ(r.s_in, u"x<y");
-}
-
-TEST(Utf16Test, ConvertsBothWaysAndReplacesWhatIsInvalid) {
-  EXPECT_EQ(Utf16ToUtf8(u"A\u00E4\u2502\U0001F600"),
-            "A\xC3\xA4\xE2\x94\x82\xF0\x9F\x98\x80");
-  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', 0xD800, u'b', 0xDC00}),
-            "a\xEF\xBF\xBD"
-            "b\xEF\xBF\xBD");
-  EXPECT_EQ(Utf8ToUtf16("A\xC3\xA4\xE2\x94\x82\xF0\x9F\x98\x80"),
-            u"A\u00E4\u2502\U0001F600");
-  // A stray continuation byte, an overlong form, an encoded surrogate and a
-  // truncated sequence each become one replacement character per byte.
-  EXPECT_EQ(Utf8ToUtf16("\x80"
-                        "a\xC0\xAF"
-                        "b\xED\xA0\x80"
-                        "c\xE2\x94"),
-            u"\uFFFDa\uFFFD\uFFFDb\uFFFD\uFFFD\uFFFDc\uFFFD\uFFFD");
 }
 
 }  // namespace

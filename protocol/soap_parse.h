@@ -1,10 +1,10 @@
 // Reading one SOAP message into a libxml2 tree without risk: no network,
 // no DTD, no entity expansion, no document type declaration at all, a size
 // and a nesting limit, and every message of the parser in the error it
-// throws, never on standard error. Internal to service/: the callers are
+// throws, never on standard error. Internal to protocol/: the callers are
 // the XML layer of the client and the server (soap_xml.h).
-#ifndef QVB_SERVICE_SOAP_PARSE_H_
-#define QVB_SERVICE_SOAP_PARSE_H_
+#ifndef QVB_PROTOCOL_SOAP_PARSE_H_
+#define QVB_PROTOCOL_SOAP_PARSE_H_
 
 #include <libxml/tree.h>
 
@@ -37,4 +37,4 @@ std::string Utf8Excerpt(std::string_view s, size_t limit);
 
 }  // namespace qvb
 
-#endif  // QVB_SERVICE_SOAP_PARSE_H_
+#endif  // QVB_PROTOCOL_SOAP_PARSE_H_
