@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run test sanitize fuzz bench format clean
+.PHONY: all deps build run test sanitize fuzz bench format check-format clean
 
 all: build
 
@@ -51,10 +51,17 @@ fuzz:
 bench: build
 	@bash scripts/run-benches.sh $(BUILD)
 
+SOURCES = find . -path ./$(BUILD) -prune -o -path ./$(ASAN_BUILD) -prune -o \
+	  -path ./$(FUZZ_BUILD) -prune -o -path ./.git -prune -o \
+	  \( -name '*.h' -o -name '*.cc' \) -print
+
 format:
-	find . -path ./$(BUILD) -prune -o -path ./$(ASAN_BUILD) -prune -o \
-	  -path ./$(FUZZ_BUILD) -prune -o \
-	  \( -name '*.h' -o -name '*.cc' \) -print | xargs clang-format -i
+	$(SOURCES) | xargs clang-format -i
+
+# Fails, naming each place, when a file differs from what `make format`
+# would make of it.
+check-format: deps
+	$(SOURCES) | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -14,8 +14,8 @@
 #include "pipeline/run_state.h"
 #include "platform/has_internet.h"
 #include "platform/memory_tuning.h"
-#include "server/embedded_service.h"
 #include "protocol/service_address.h"
+#include "server/embedded_service.h"
 #include "service/soap_client.h"
 
 int main(int argc, char** argv) {
@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
         qvb::ProbeUrlFor(address.host, address.port), qvb::kPublicProbeUrl};
   };
   seams.new_service_client = [prompt, embedded_address] {
-    return qvb::SoapClientFactory(
-        qvb::CurrentServiceAddress(embedded_address), prompt)();
+    return qvb::SoapClientFactory(qvb::CurrentServiceAddress(embedded_address),
+                                  prompt)();
   };
 
   qvb::TForm1 form(std::move(seams));

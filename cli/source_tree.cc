@@ -16,8 +16,8 @@ namespace {
 using Identity = std::pair<dev_t, ino_t>;
 
 bool HasSourceSuffix(const std::string& name) {
-  static const char* const kSuffixes[] = {".c",   ".cc", ".cpp", ".cxx",
-                                          ".h",   ".hh", ".hpp", ".hxx"};
+  static const char* const kSuffixes[] = {".c", ".cc", ".cpp", ".cxx",
+                                          ".h", ".hh", ".hpp", ".hxx"};
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   std::string suffix = name.substr(dot);

@@ -60,8 +60,7 @@ std::string ToCp936(std::u16string_view text) {
 
 std::string FromUtf16(std::u16string_view text, AnsiCodePage page) {
   // A broken surrogate becomes '?' as it does in code page 936.
-  return page == AnsiCodePage::kCp936 ? ToCp936(text)
-                                      : Utf16ToUtf8(text, U'?');
+  return page == AnsiCodePage::kCp936 ? ToCp936(text) : Utf16ToUtf8(text, U'?');
 }
 
 }  // namespace qvb

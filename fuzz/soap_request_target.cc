@@ -6,9 +6,9 @@
 #include "fuzz/soap_message_checks.h"
 #include "platform/errors.h"
 #include "platform/utf8.h"
-#include "server/soap_endpoint.h"
 #include "protocol/service_binding.h"
 #include "protocol/soap_xml.h"
+#include "server/soap_endpoint.h"
 
 namespace qvb {
 namespace {

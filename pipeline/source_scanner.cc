@@ -323,10 +323,11 @@ ScanResult SourceScanner::ScanToFunction(SourceLexer& source, TextWriter& out) {
         found.header_after_comment =
             line_start > start && !IsLineEnd(text[line_start - 1]);
         found.header_line = head.start_line() > 0 ? head.start_line() : line;
-        found.name = text.substr(head.name_begin(),
-                                 head.name_end() - head.name_begin());
+        found.name =
+            text.substr(head.name_begin(), head.name_end() - head.name_begin());
         size_t last = t.begin;
-        while (last > 0 && (IsBlank(text[last - 1]) || IsLineEnd(text[last - 1]))) {
+        while (last > 0 &&
+               (IsBlank(text[last - 1]) || IsLineEnd(text[last - 1]))) {
           --last;
         }
         const size_t first = std::min(head.start_offset(), last);

@@ -1,7 +1,5 @@
 #include "platform/has_internet.h"
 
-#include "platform/host_port.h"
-
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -10,6 +8,8 @@
 
 #include <cerrno>
 #include <charconv>
+
+#include "platform/host_port.h"
 
 namespace qvb {
 namespace {

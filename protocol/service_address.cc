@@ -17,8 +17,8 @@ std::string ServiceAddress::EndpointUrl() const {
 ServiceAddress ParseServiceAddress(std::string_view text) {
   auto bad = [&](std::string_view why) {
     return UsageError("Invalid conversion server address \"" +
-                      std::string(text) + "\" (expected host[:port]): " +
-                      std::string(why));
+                      std::string(text) +
+                      "\" (expected host[:port]): " + std::string(why));
   };
   if (text.find("://") != std::string_view::npos) {
     throw bad("give the host without a scheme or path");

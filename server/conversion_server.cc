@@ -13,14 +13,14 @@
 
 #include "platform/errors.h"
 #include "platform/host_port.h"
+#include "protocol/service_binding.h"
+#include "protocol/soap_xml.h"
 #include "server/byte_budget.h"
 #include "server/connection_acceptor.h"
 #include "server/connection_stream.h"
 #include "server/health_check.h"
 #include "server/soap_endpoint.h"
 #include "server/wsdl_document.h"
-#include "protocol/service_binding.h"
-#include "protocol/soap_xml.h"
 
 namespace qvb {
 namespace {

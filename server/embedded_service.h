@@ -1,14 +1,14 @@
 // The conversion service inside the calling process: a ConversionServer on
 // 127.0.0.1 and a free port, whose address the caller hands to the service
-// client (used when VONS_SERVICE is unset). So every conversion works offline on one machine,
-// over real HTTP exactly as against a remote server.
+// client (used when VONS_SERVICE is unset). So every conversion works offline
+// on one machine, over real HTTP exactly as against a remote server.
 #ifndef QVB_SERVER_EMBEDDED_SERVICE_H_
 #define QVB_SERVER_EMBEDDED_SERVICE_H_
 
 #include <functional>
 
-#include "server/conversion_server.h"
 #include "protocol/service_address.h"
+#include "server/conversion_server.h"
 
 namespace qvb {
 

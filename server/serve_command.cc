@@ -3,10 +3,10 @@
 #include <mutex>
 
 #include "platform/host_port.h"
+#include "protocol/service_binding.h"
 #include "server/conversion_server.h"
 #include "server/request_log.h"
 #include "server/stop_signal.h"
-#include "protocol/service_binding.h"
 
 namespace qvb {
 namespace {

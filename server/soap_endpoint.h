@@ -27,9 +27,9 @@ using DiagramDrawing = std::function<std::u16string(std::u16string_view)>;
 // Answers a POST of `body` on the service path. `content_type` and
 // `soap_action` are the request's header values, nullopt when absent.
 // Returns 200 with the CtoVoNS response envelope holding the diagram
-// `draw` gives of s_in, or 500 with a Fault: faultcode SOAP-ENV:Client when the request is
-// at fault (wrong content type or SOAPAction, not a SOAP 1.1 envelope,
-// unknown operation, no s_in, ...), SOAP-ENV:Server when the service
+// `draw` gives of s_in, or 500 with a Fault: faultcode SOAP-ENV:Client when the
+// request is at fault (wrong content type or SOAPAction, not a SOAP 1.1
+// envelope, unknown operation, no s_in, ...), SOAP-ENV:Server when the service
 // failed (out of memory included). The faultstring says what was wrong.
 HttpAnswer AnswerServiceCall(const std::optional<std::string>& content_type,
                              const std::optional<std::string>& soap_action,

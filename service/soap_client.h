@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "service/iquorvimble1.h"
 #include "protocol/service_address.h"
+#include "service/iquorvimble1.h"
 
 namespace qvb {
 

@@ -21,11 +21,11 @@
 
 #include "engine/diagram_engine.h"
 #include "pipeline/body_collector.h"
-#include "protocol/service_binding.h"
 #include "platform/memory_tuning.h"
+#include "protocol/service_binding.h"
+#include "protocol/soap_xml.h"
 #include "server/conversion_server.h"
 #include "service/convert_body.h"
-#include "protocol/soap_xml.h"
 
 namespace {
 
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
     return it == diagrams.end() ? std::u16string() : it->second;
   });
   bare.Start("127.0.0.1", 0);
-  const std::string url = "http://127.0.0.1:" + std::to_string(bare.Port()) +
-                          qvb::kServicePath;
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(bare.Port()) + qvb::kServicePath;
 
   std::vector<double> vons, floor;
   TimeFloor(source, dir + "copy.c", url, envelopes);  // warm up

@@ -21,8 +21,7 @@ namespace {
 class NullService : public qvb::IQuorvimble {
  public:
   std::u16string CtoVoNS(const std::u16string&) override {
-    return std::u16string{0xDA, 0xC4, 0xBF, 0xB3, u'x', 0xB3,
-                          0xC0, 0xC4, 0xD9};
+    return std::u16string{0xDA, 0xC4, 0xBF, 0xB3, u'x', 0xB3, 0xC0, 0xC4, 0xD9};
   }
 };
 
@@ -33,11 +32,16 @@ std::string GenerateSource(size_t bytes) {
   s.reserve(bytes + 4096);
   for (int i = 0; s.size() < bytes; ++i) {
     std::string n = std::to_string(i);
-    s += "/* Function " + n + ": sums the values of a table,\r\n"
+    s += "/* Function " + n +
+         ": sums the values of a table,\r\n"
          "   skipping the negative ones. */\r\n"
          "#include <stdio.h>\r\n"
-         "static int table_" + n + "[] = {1, 2, 3, 4};\r\n"
-         "int sum_" + n + "(const int *a, int n)  // the sum\r\n"
+         "static int table_" +
+         n +
+         "[] = {1, 2, 3, 4};\r\n"
+         "int sum_" +
+         n +
+         "(const int *a, int n)  // the sum\r\n"
          "{\r\n"
          "\tint s = 0, i;\r\n"
          "\tfor (i = 0; i < n; i++) {\r\n"

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "engine/diagram_engine.h"
+#include "platform/memory_tuning.h"
+#include "protocol/soap_xml.h"
 #include "server/embedded_service.h"
 #include "server/soap_endpoint.h"
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
-#include "protocol/soap_xml.h"
-#include "platform/memory_tuning.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_tuning.h"
+#include "protocol/soap_xml.h"
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
-#include "protocol/soap_xml.h"
-#include "platform/memory_tuning.h"
 
 namespace {
 

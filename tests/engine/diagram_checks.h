@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/byte_units.h"
 #include "engine/canvas.h"
+#include "protocol/byte_units.h"
 
 namespace qvb {
 

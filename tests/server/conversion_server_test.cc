@@ -14,10 +14,10 @@
 
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
+#include "protocol/soap_xml.h"
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
-#include "protocol/soap_xml.h"
 #include "tests/server/raw_http.h"
 
 namespace qvb {
@@ -484,9 +484,10 @@ TEST(ConversionServerStartTest, DrawsWithTheDrawingItIsGiven) {
     return u"[" + std::u16string(body) + u"]";
   });
   server.Start("127.0.0.1", 0, 1);
-  EXPECT_EQ(SoapClientFactory(ServiceAddress{"127.0.0.1", server.Port()})()
-                ->CtoVoNS(u"x = 1;"),
-            u"[x = 1;]");
+  EXPECT_EQ(
+      SoapClientFactory(ServiceAddress{"127.0.0.1", server.Port()})()->CtoVoNS(
+          u"x = 1;"),
+      u"[x = 1;]");
   // The health check goes through the same drawing, which draws no frame.
   RawResponse health = SendRaw(server.Port(), {"GET", "/healthz", {}, ""});
   EXPECT_EQ(health.status, 503);

@@ -12,8 +12,8 @@
 
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
-#include "service/convert_body.h"
 #include "protocol/service_address.h"
+#include "service/convert_body.h"
 #include "service/soap_client.h"
 
 namespace qvb {

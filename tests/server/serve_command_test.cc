@@ -18,10 +18,10 @@
 
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
+#include "protocol/soap_xml.h"
 #include "server/conversion_server.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
-#include "protocol/soap_xml.h"
 #include "tests/server/raw_connection.h"
 
 namespace qvb {

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "engine/diagram_engine.h"
+#include "protocol/soap_xml.h"
 #include "server/conversion_server.h"
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
-#include "protocol/soap_xml.h"
 #include "tests/server/raw_connection.h"
 
 namespace qvb {

@@ -9,8 +9,8 @@
 #include "pipeline/conversion_run.h"
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
-#include "service/soap_client.h"
 #include "protocol/soap_xml.h"
+#include "service/soap_client.h"
 #include "tests/service/raw_http_server.h"
 
 namespace qvb {

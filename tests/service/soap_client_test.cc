@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "service/convert_body.h"
 #include "protocol/soap_xml.h"
+#include "service/convert_body.h"
 #include "tests/service/raw_http_server.h"
 
 namespace qvb {
