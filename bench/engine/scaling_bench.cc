@@ -2,10 +2,10 @@
 // every kind of body that has strained it (deep nests, long else-if
 // chains, a huge switch, many short statements, one long line, stray
 // quotes), the time per unit at 1 MB against the time per unit at 10 KB,
-// measured side by side in one run. Flat means at most kMaxGrowth times;
-// the run says so and exits 1 otherwise.
+// measured side by side in one run, the fastest of several rounds. Flat means
+// at most kMaxGrowth times; the run says so and exits 1 otherwise.
 //
-// Usage: engine_scaling_bench [ROUNDS]   (default 3)
+// Usage: engine_scaling_bench [ROUNDS]   (default 5)
 
 #include <algorithm>
 #include <chrono>
@@ -73,32 +73,41 @@ const Generator kGenerators[] = {
      [](size_t units) { return Repeat(u"x = \"a; ", units); }},
 };
 
-double NanosPerUnit(const std::u16string& body, int rounds) {
-  std::vector<double> times;
-  for (int r = 0; r < rounds; ++r) {
-    auto start = Clock::now();
+// Time per unit of drawing `body` `repeats` times in a row.
+double NanosPerUnit(const std::u16string& body, int repeats) {
+  auto start = Clock::now();
+  for (int i = 0; i < repeats; ++i) {
     const std::u16string diagram = qvb::DrawDiagram(body);
-    const double s =
-        std::chrono::duration<double>(Clock::now() - start).count();
     if (diagram.empty()) std::abort();
-    times.push_back(s * 1e9 / static_cast<double>(body.size()));
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  const double s = std::chrono::duration<double>(Clock::now() - start).count();
+  return s * 1e9 / static_cast<double>(body.size() * repeats);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   const size_t sizes[] = {10 << 10, 100 << 10, 1 << 20};
   bool flat = true;
   std::printf("%-22s %12s %12s %12s %8s\n", "ns per unit", "10 KB", "100 KB",
               "1 MB", "growth");
   for (const Generator& g : kGenerators) {
+    // The sizes take turns within each round, each drawn as many times as
+    // makes about a megabyte, and the fastest round counts: a burst of
+    // other work on the machine slows one sample, never all of them.
+    std::u16string bodies[3];
     double per_unit[3];
-    for (int k = 0; k < 3; ++k)
-      per_unit[k] = NanosPerUnit(g.make(sizes[k]), rounds);
+    for (int k = 0; k < 3; ++k) {
+      bodies[k] = g.make(sizes[k]);
+      per_unit[k] = 1e300;
+    }
+    for (int r = 0; r < rounds; ++r) {
+      for (int k = 0; k < 3; ++k) {
+        const int repeats = static_cast<int>(sizes[2] / sizes[k]);
+        per_unit[k] = std::min(per_unit[k], NanosPerUnit(bodies[k], repeats));
+      }
+    }
     const double growth = per_unit[2] / per_unit[0];
     const bool ok = growth <= kMaxGrowth;
     flat = flat && ok;
