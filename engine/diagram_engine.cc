@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <limits>
 
 #include "engine/layout.h"
 #include "engine/parser.h"
@@ -79,8 +80,17 @@ std::u16string DrawDiagram(std::u16string_view body_text,
     }
     std::vector<Token> tokens = Tokenize(body_text);
     TextWrapper text(body_text);
+    // A depth at or above what the body needs gives the tree already
+    // tried: skip it, so a body too big at full depth costs few passes.
+    int tried_from = std::numeric_limits<int>::max();
     for (const ParseDepth& depth : kDepths) {
-      StatementTree tree = ParseBody(body_text, tokens, depth);
+      const bool nested = depth.mode == ParseDepth::Mode::kNested;
+      if (nested && depth.levels >= tried_from) continue;
+      int levels_needed = -1;
+      StatementTree tree = ParseBody(body_text, tokens, depth, &levels_needed);
+      if (nested && levels_needed >= 0) {
+        tried_from = std::min(tried_from, levels_needed);
+      }
       int64_t cells = Arrange(tree, text);
       if (cells <= MaxCells(body_text.size()) ||
           depth.mode == ParseDepth::Mode::kWholeBodyAsText) {

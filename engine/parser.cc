@@ -115,7 +115,7 @@ class Parser : private TokenView {
     }
     uint16_t outer = stream_;
     stream_ = t_[pos_].branch;
-    if (depth + 1 > cap_) {
+    if (Caps(depth + 1)) {
       SplitRows(seq, pos_, stop);
       pos_ = stop;
     } else {
@@ -187,7 +187,7 @@ class Parser : private TokenView {
     for (;;) {
       EmitTrivia(seq, end, depth);
       if (pos_ >= end || Is(pos_, u'}')) return;
-      if (depth > cap_) {
+      if (Caps(depth)) {
         SplitRows(seq, pos_, end);
         pos_ = end;
         return;
@@ -531,7 +531,7 @@ class Parser : private TokenView {
       return n->groups.back();
     };
     while (pos_ < region) {
-      if (depth + 1 > cap_) {
+      if (Caps(depth + 1)) {
         ParseStatement(group().body, region, depth + 1);
         continue;
       }
@@ -574,7 +574,26 @@ class Parser : private TokenView {
     seq->children.push_back(n);
   }
 
+  // Whether `level` is past the cap; remembers the deepest level let
+  // through and whether the cap cut anything off.
+  bool Caps(int level) {
+    if (level > cap_) {
+      capped_ = true;
+      return true;
+    }
+    deepest_ = std::max(deepest_, level);
+    return false;
+  }
+
+ public:
+  // The least `levels` that gives this very tree, or -1 when the cap cut
+  // something off. Valid after Run.
+  int LevelsNeeded() const { return capped_ ? -1 : deepest_; }
+
+ private:
   int cap_;
+  int deepest_ = 0;
+  bool capped_ = false;
   bool whole_body_;
   uint32_t final_brace_;
   uint32_t pos_ = 0;
@@ -584,12 +603,15 @@ class Parser : private TokenView {
 }  // namespace
 
 StatementTree ParseBody(std::u16string_view body,
-                        const std::vector<Token>& tokens, ParseDepth depth) {
+                        const std::vector<Token>& tokens, ParseDepth depth,
+                        int* levels_needed) {
   const int cap =
       depth.mode == ParseDepth::Mode::kNested ? std::max(0, depth.levels) : -1;
-  return Parser(body, tokens, cap,
-                depth.mode == ParseDepth::Mode::kWholeBodyAsText)
-      .Run();
+  Parser parser(body, tokens, cap,
+                depth.mode == ParseDepth::Mode::kWholeBodyAsText);
+  StatementTree tree = parser.Run();
+  if (levels_needed) *levels_needed = parser.LevelsNeeded();
+  return tree;
 }
 
 }  // namespace qvb

@@ -44,9 +44,12 @@ struct ParseDepth {
 // kSequence, as deep as `depth` says. Never fails; every token other than
 // block braces, the final `}`, `else`, empty statements, the `if` keyword,
 // the parentheses of an `if` condition and the `break;` that closes a case
-// ends up in some span of the tree.
+// ends up in some span of the tree. `levels_needed`, when given, receives
+// the least kNested `levels` that gives the same tree (every larger one
+// does too), or -1 when `depth` cut some statement off.
 StatementTree ParseBody(std::u16string_view body,
-                        const std::vector<Token>& tokens, ParseDepth depth);
+                        const std::vector<Token>& tokens, ParseDepth depth,
+                        int* levels_needed = nullptr);
 
 }  // namespace qvb
 

@@ -1,11 +1,19 @@
-// Whether the diagram engine's time grows in proportion to its input: for
+// Whether the diagram engine's time grows in proportion to its input, for
 // every kind of body that has strained it (deep nests, long else-if
 // chains, a huge switch, many short statements, one long line, stray
-// quotes), the time per unit at 1 MB against the time per unit at 10 KB,
-// measured side by side in one run, the fastest of several rounds. Flat means
-// at most kMaxGrowth times; the run says so and exits 1 otherwise.
+// quotes): the time per unit at 10 KB, 100 KB, 1 MB and 4 MB, measured side
+// by side in one run, the fastest of several rounds.
+//
+// A body whose diagram would pass the cell budget is parsed and arranged
+// again at shallower depths (a few passes at most), and the budget per
+// unit shrinks as bodies grow, so time per unit may step up once between
+// 10 KB and 1 MB, by at most kMaxStep. Past that it must stay flat: 4 MB at
+// most kMaxGrowth times 1 MB, where a quadratic step gives four times. The
+// run says so and exits 1 otherwise.
 //
 // Usage: engine_scaling_bench [ROUNDS]   (default 5)
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,9 +29,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Cache effects alone make a megabyte cost a little more per unit than ten
-// kilobytes; a quadratic step makes it a hundred times more.
-constexpr double kMaxGrowth = 3.0;
+// Cache effects alone make 4 MB cost a little more per unit than 1 MB; a
+// quadratic step makes it four times more.
+constexpr double kMaxGrowth = 2.0;
+// The passes at shallower depths cost a few times one pass; a quadratic
+// step from 10 KB to 1 MB makes a hundred times.
+constexpr double kMaxStep = 4.0;
 
 // A body of about `units` units, as the collector sends it: one line, the
 // closing brace last.
@@ -88,33 +99,43 @@ double NanosPerUnit(const std::u16string& body, int repeats) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-  const size_t sizes[] = {10 << 10, 100 << 10, 1 << 20};
+  // Every buffer stays with the process, so that what is measured is the
+  // engine's own work: freshly mapped pages of buffers of tens of megabytes
+  // would make 4 MB cost more per unit for the allocator's sake alone.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  const size_t sizes[] = {10 << 10, 100 << 10, 1 << 20, 4 << 20};
   bool flat = true;
-  std::printf("%-22s %12s %12s %12s %8s\n", "ns per unit", "10 KB", "100 KB",
-              "1 MB", "growth");
+  std::printf("%-20s %9s %9s %9s %9s %11s %10s\n", "ns per unit", "10 KB",
+              "100 KB", "1 MB", "4 MB", "1MB/10KB", "4MB/1MB");
   for (const Generator& g : kGenerators) {
     // The sizes take turns within each round, each drawn as many times as
     // makes about a megabyte, and the fastest round counts: a burst of
     // other work on the machine slows one sample, never all of them.
-    std::u16string bodies[3];
-    double per_unit[3];
-    for (int k = 0; k < 3; ++k) {
+    std::u16string bodies[4];
+    double per_unit[4];
+    for (int k = 0; k < 4; ++k) {
       bodies[k] = g.make(sizes[k]);
       per_unit[k] = 1e300;
     }
     for (int r = 0; r < rounds; ++r) {
-      for (int k = 0; k < 3; ++k) {
-        const int repeats = static_cast<int>(sizes[2] / sizes[k]);
+      for (int k = 0; k < 4; ++k) {
+        const int repeats =
+            static_cast<int>(std::max<size_t>(1, sizes[2] / sizes[k]));
         per_unit[k] = std::min(per_unit[k], NanosPerUnit(bodies[k], repeats));
       }
     }
-    const double growth = per_unit[2] / per_unit[0];
-    const bool ok = growth <= kMaxGrowth;
+    const double step = per_unit[2] / per_unit[0];
+    const double growth = per_unit[3] / per_unit[2];
+    const bool ok = growth <= kMaxGrowth && step <= kMaxStep;
     flat = flat && ok;
-    std::printf("%-22s %12.1f %12.1f %12.1f %7.2fx%s\n", g.name, per_unit[0],
-                per_unit[1], per_unit[2], growth, ok ? "" : "  NOT FLAT");
+    std::printf("%-20s %9.1f %9.1f %9.1f %9.1f %10.2fx %9.2fx%s\n", g.name,
+                per_unit[0], per_unit[1], per_unit[2], per_unit[3], step,
+                growth, ok ? "" : "  NOT FLAT");
   }
-  std::printf("time per unit %s (goal: 1 MB at most %.0fx 10 KB)\n",
-              flat ? "stays flat" : "does NOT stay flat", kMaxGrowth);
+  std::printf(
+      "time per unit %s (goal: 1 MB at most %.0fx 10 KB, 4 MB at most %.0fx "
+      "1 MB)\n",
+      flat ? "stays flat" : "does NOT stay flat", kMaxStep, kMaxGrowth);
   return flat ? 0 : 1;
 }
