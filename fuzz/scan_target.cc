@@ -10,45 +10,10 @@
 #include "platform/errors.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
+#include "tests/pipeline/significant_bytes.h"
 
 namespace qvb {
 namespace {
-
-bool IsBlankOrLineEnd(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
-         c == '\f';
-}
-
-// The bytes of `text` that a reader of code cares about: neither comments
-// nor blanks, nor the backslashes of escaped line ends, which the body
-// text turns into blanks. `line_has_code` as for the lexer.
-std::string Significant(std::string_view text, bool line_has_code) {
-  std::string out;
-  SourceLexer lexer(text, 0, line_has_code);
-  for (Token t = lexer.Next(); t.kind != TokenKind::kEnd; t = lexer.Next()) {
-    if (t.kind == TokenKind::kLineComment ||
-        t.kind == TokenKind::kBlockComment) {
-      continue;
-    }
-    if (t.kind == TokenKind::kDirective) {
-      out += Significant(text.substr(t.begin, t.end - t.begin), true);
-      continue;
-    }
-    for (size_t i = t.begin; i < t.end; ++i) {
-      if (!IsBlankOrLineEnd(text[i]) && text[i] != '\\') out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-// A body text holds no comment: only its blanks and backslashes go.
-std::string SignificantOfBodyText(std::string_view body_text) {
-  std::string out;
-  for (char c : body_text) {
-    if (!IsBlankOrLineEnd(c) && c != '\\') out.push_back(c);
-  }
-  return out;
-}
 
 // `text` as a TextWriter writes it with WriteLines.
 std::string WithCrLf(std::string_view text) {

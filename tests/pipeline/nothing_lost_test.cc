@@ -12,6 +12,7 @@
 #include "pipeline/conversion_run.h"
 #include "pipeline/source_lexer.h"
 #include "platform/byte_stream.h"
+#include "tests/pipeline/significant_bytes.h"
 #include "tests/testing/temp_dir.h"
 
 namespace qvb {
@@ -24,32 +25,6 @@ constexpr char16_t kClose = 0x02;
 
 std::u16string Marked(const std::u16string& body) {
   return kOpen + body + kClose;
-}
-
-// The bytes of `text` that are neither comments nor blanks (nor the
-// backslashes of escaped line ends, which the body text turns into blanks).
-// `line_has_code`: as for the lexer, at the start of `text`.
-std::string Significant(std::string_view text, bool line_has_code) {
-  std::string out;
-  SourceLexer lexer(text, 0, line_has_code);
-  for (Token t = lexer.Next(); t.kind != TokenKind::kEnd; t = lexer.Next()) {
-    if (t.kind == TokenKind::kLineComment ||
-        t.kind == TokenKind::kBlockComment) {
-      continue;
-    }
-    if (t.kind == TokenKind::kDirective) {
-      out += Significant(text.substr(t.begin, t.end - t.begin), true);
-      continue;
-    }
-    for (size_t i = t.begin; i < t.end; ++i) {
-      const char c = text[i];
-      if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' &&
-          c != '\f' && c != '\\') {
-        out.push_back(c);
-      }
-    }
-  }
-  return out;
 }
 
 // Reads the diagram file back: copied text (comments still in it) and the

@@ -19,6 +19,7 @@
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
 #include "tests/server/raw_http.h"
+#include "tests/server/request_recorder.h"
 
 namespace qvb {
 namespace {
@@ -32,22 +33,6 @@ using testing::SendRaw;
 using ::testing::StartsWith;
 
 constexpr char kGoodBody[] = "int s = 0; if (x < 0) s = -1; return s; }";
-
-class Recorder : public RequestObserver {
- public:
-  void OnRequest(const RequestRecord& record) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    records_.push_back(record);
-  }
-  std::vector<RequestRecord> Records() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return records_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<RequestRecord> records_;
-};
 
 class ConversionServerTest : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
 #include "tests/server/raw_connection.h"
+#include "tests/server/request_recorder.h"
 
 namespace qvb {
 namespace {
@@ -83,22 +84,6 @@ std::string PostHead(const std::string& path, size_t length,
          "Content-Length: " +
          std::to_string(length) + "\r\n" + extra + "\r\n";
 }
-
-class Recorder : public RequestObserver {
- public:
-  void OnRequest(const RequestRecord& record) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    records_.push_back(record);
-  }
-  std::vector<RequestRecord> Records() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return records_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<RequestRecord> records_;
-};
 
 TEST(SlowClientTest, HeadersTricklingOnTwiceAsManyConnectionsAsWorkers) {
   constexpr int kWorkers = 2;
