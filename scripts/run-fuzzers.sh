@@ -23,6 +23,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 # An input that takes this long is a hang, far above any input's real time.
+# libFuzzer's "slow unit" reports (10 s by default) are turned off: below
+# the hang limit they only tell of a loaded machine (one such unit took
+# 10 s beside a build and 0.15 s alone), and they would fail the run.
 timeout_seconds=20
 
 symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
@@ -62,6 +65,7 @@ for target in "${targets[@]}"; do
 
   status=0
   "$fuzzer" -max_total_time="$seconds" -timeout="$timeout_seconds" \
+    -report_slow_units=$((timeout_seconds * 10)) \
     -max_len="$max_len" -rss_limit_mb=2048 -dict="$dict" \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" \
     >"$logs/$target.log" 2>&1 || status=$?
