@@ -2,7 +2,6 @@
 // starts the conversion service inside the process unless VONS_SERVICE
 // names one, and runs the main window until it closes.
 #include <QApplication>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -26,9 +25,8 @@ int main(int argc, char** argv) {
   seams.application_title =
       qvb::ApplicationTitle(QCoreApplication::applicationFilePath());
 
-  const char* named = std::getenv("VONS_SERVICE");
   std::optional<qvb::EmbeddedService> embedded;
-  if (named == nullptr || *named == '\0') {
+  if (!qvb::ServiceNamedByEnvironment()) {
     try {
       embedded.emplace();
     } catch (const std::exception& e) {

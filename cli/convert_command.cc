@@ -1,11 +1,9 @@
 #include "cli/convert_command.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -22,9 +20,15 @@
 namespace qvb {
 namespace {
 
-bool ServiceNamedByEnvironment() {
-  const char* named = std::getenv("VONS_SERVICE");
-  return named != nullptr && *named != '\0';
+// Starts a service of this process with `threads` workers into `*embedded`
+// unless VONS_SERVICE names one, and returns the factory of clients of the
+// service in use.
+ServiceClientFactory StartService(int threads,
+                                  std::unique_ptr<EmbeddedService>* embedded) {
+  if (ServiceNamedByEnvironment())
+    return CurrentSoapClientFactory(std::nullopt);
+  *embedded = std::make_unique<EmbeddedService>(nullptr, threads);
+  return CurrentSoapClientFactory((*embedded)->Address());
 }
 
 // Standard input becomes a file, so that it takes the same road as one.
@@ -83,11 +87,7 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
                             : SourceToRead(input, temp.path());
 
   std::unique_ptr<EmbeddedService> embedded;
-  if (!ServiceNamedByEnvironment()) {
-    embedded = std::make_unique<EmbeddedService>(nullptr, /*threads=*/1);
-  }
-  const ServiceClientFactory factory = CurrentSoapClientFactory(
-      embedded ? std::optional(embedded->Address()) : std::nullopt);
+  const ServiceClientFactory factory = StartService(1, &embedded);
 
   if (to_file) {
     ReplacingFile target(options.output);
@@ -140,14 +140,8 @@ int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer) {
   const int workers =
       static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::unique_ptr<EmbeddedService> embedded;
-  if (!ServiceNamedByEnvironment()) {
-    embedded = std::make_unique<EmbeddedService>(nullptr, workers);
-  }
-  return RunTreeConversion(
-      job,
-      CurrentSoapClientFactory(embedded ? std::optional(embedded->Address())
-                                        : std::nullopt),
-      workers, observer);
+  return RunTreeConversion(job, StartService(workers, &embedded), workers,
+                           observer);
 }
 
 }  // namespace qvb

@@ -286,10 +286,16 @@ ServiceClientFactory SoapClientFactory(
   };
 }
 
+bool ServiceNamedByEnvironment() {
+  const char* named = std::getenv("VONS_SERVICE");
+  return named != nullptr && *named != '\0';
+}
+
 ServiceAddress CurrentServiceAddress(
     const std::optional<ServiceAddress>& embedded) {
-  const char* env = std::getenv("VONS_SERVICE");
-  if (env && *env) return ParseServiceAddress(env);
+  if (ServiceNamedByEnvironment()) {
+    return ParseServiceAddress(std::getenv("VONS_SERVICE"));
+  }
   if (!embedded) {
     throw ServiceError(
         "No conversion server: VONS_SERVICE is not set and the embedded "

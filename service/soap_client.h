@@ -90,6 +90,10 @@ ServiceClientFactory SoapClientFactory(
     ServiceAddress address,
     std::shared_ptr<CredentialsPrompt> prompt = nullptr);
 
+// Whether VONS_SERVICE is set and not empty: the run talks to the server
+// it names, and needs no service of its own.
+bool ServiceNamedByEnvironment();
+
 // The server a run talks to: VONS_SERVICE when set and not empty, else
 // `embedded`, the address of a service the caller started in its own
 // process. Throws UsageError when VONS_SERVICE is malformed, ServiceError
