@@ -22,19 +22,9 @@
 
 namespace {
 
-class NullSink : public qvb::ByteSink {
- public:
-  void Write(const char*, size_t) override {}
-  void Close() override {}
-  const std::string& Name() const override { return name_; }
-
- private:
-  std::string name_ = "null";
-};
-
 void Census(const std::string& path) {
   const std::string source = qvb::OpenTextFile(path)->ReadRest();
-  qvb::TextWriter out(std::make_unique<NullSink>());
+  qvb::TextWriter out(qvb::NullSink());
   qvb::SourceLexer lexer(source);
   qvb::SourceScanner scanner;
   for (;;) {

@@ -30,18 +30,9 @@
 #include "platform/byte_stream.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
+#include "tests/engine/diagram_checks.h"
 
 namespace {
-
-class NullSink : public qvb::ByteSink {
- public:
-  void Write(const char*, size_t) override {}
-  void Close() override {}
-  const std::string& Name() const override { return name_; }
-
- private:
-  std::string name_ = "null";
-};
 
 struct Shown {
   int64_t width;
@@ -64,7 +55,7 @@ class Census {
 
   void File(const std::string& path) {
     const std::string source = qvb::OpenTextFile(path)->ReadRest();
-    qvb::TextWriter out(std::make_unique<NullSink>());
+    qvb::TextWriter out(qvb::NullSink());
     qvb::SourceLexer lexer(source);
     qvb::SourceScanner scanner;
     for (;;) {
@@ -114,7 +105,7 @@ class Census {
     }
     if (st.over_budget && options_.show_wide > 0) {
       wide_.push_back({st.widest, where, options_.bodies ? text : "",
-                       qvb::ReadableRows(diagram, trace)});
+                       qvb::ToUtf8Rows(diagram, trace)});
       // Keep only the widest few, so that memory stays small.
       if (wide_.size() > 4 * options_.show_wide + 64) {
         std::sort(wide_.begin(), wide_.end(),
@@ -127,7 +118,7 @@ class Census {
       for (const std::string& w : cuts) words += " " + w;
       cut_.push_back({st.widest, where + " cuts:" + words,
                       options_.bodies ? text : "",
-                      qvb::ReadableRows(diagram, trace)});
+                      qvb::ToUtf8Rows(diagram, trace)});
     }
   }
 

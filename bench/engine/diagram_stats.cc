@@ -129,35 +129,4 @@ DiagramStats Measure(std::u16string_view body, std::u16string_view diagram,
   return st;
 }
 
-std::string ReadableRows(std::u16string_view d,
-                         const std::vector<PlacedText>& trace) {
-  static const char16_t kCodes[] = {179, 180, 191, 192, 193, 194,
-                                    195, 196, 197, 217, 218};
-  static const char* kGlyphs[] = {"│", "┤", "┐", "└", "┴", "┬",
-                                  "├", "─", "┼", "┘", "┌"};
-  size_t first = d.find(char16_t{191});
-  size_t w = first == std::u16string_view::npos ? d.size() : first + 1;
-  std::vector<bool> text(d.size(), false);
-  for (const PlacedText& p : trace) {
-    size_t len = p.label.empty() ? p.end - p.begin : p.label.size();
-    for (size_t i = 0; i < len && p.row * w + p.col + i < d.size(); ++i) {
-      text[p.row * w + p.col + i] = true;
-    }
-  }
-  std::string out;
-  for (size_t i = 0; i < d.size(); ++i) {
-    char16_t c = d[i];
-    bool box = false;
-    for (size_t k = 0; k < 11 && !text[i]; ++k) {
-      if (kCodes[k] == c) {
-        out += kGlyphs[k];
-        box = true;
-      }
-    }
-    if (!box) out += static_cast<char>(c & 0xFF);
-    if (w > 0 && (i + 1) % w == 0) out += '\n';
-  }
-  return out;
-}
-
 }  // namespace qvb

@@ -33,11 +33,6 @@ DiagramStats Measure(std::u16string_view body, std::u16string_view diagram,
                      const std::vector<PlacedText>& trace,
                      std::vector<std::string>* cuts = nullptr);
 
-// The diagram as UTF-8 rows for people to read (box codes as box glyphs,
-// placed text as the bytes it stands for).
-std::string ReadableRows(std::u16string_view diagram,
-                         const std::vector<PlacedText>& trace);
-
 }  // namespace qvb
 
 #endif  // QVB_BENCH_ENGINE_DIAGRAM_STATS_H_

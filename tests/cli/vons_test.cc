@@ -1,22 +1,20 @@
 // End-to-end tests of the real `vons` binary.
-#include <locale.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wchar.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "process.h"
+#include "tests/testing/files.h"
 #include "tests/testing/temp_dir.h"
+#include "tests/testing/terminal_columns.h"
 
 namespace qvb {
 namespace {
@@ -36,13 +34,6 @@ const std::string kChineseGbk = "\xD6\xD0\xCE\xC4";
 const std::string kBodyTextUtf8 = "\xE6\xB1\x89\xE5\xAD\x97";
 const std::string kBodyTextGbk = "\xBA\xBA\xD7\xD6";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A loopback port that nothing listens on.
 int ClosedPort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -54,31 +45,6 @@ int ClosedPort() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   ::close(fd);
   return ntohs(addr.sin_port);
-}
-
-// The columns a UTF-8 terminal gives `utf8` (a byte that starts no
-// character counts one).
-size_t Columns(const std::string& utf8) {
-  static const locale_t kUtf8 =
-      newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  const locale_t previous = uselocale(kUtf8);
-  size_t columns = 0;
-  mbstate_t state{};
-  for (size_t at = 0; at < utf8.size();) {
-    wchar_t wc;
-    const size_t n = mbrtowc(&wc, utf8.data() + at, utf8.size() - at, &state);
-    if (n == 0 || n > utf8.size() - at) {
-      state = mbstate_t{};
-      columns += 1;
-      at += 1;
-      continue;
-    }
-    const int w = wcwidth(wc);
-    columns += w < 0 ? 1 : w;
-    at += n;
-  }
-  uselocale(previous);
-  return columns;
 }
 
 class VonsTest : public ::testing::Test {

@@ -12,10 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "service/convert_body.h"
 #include "service/soap_client.h"
 #include "tests/deploy/child_process.h"
+#include "tests/testing/files.h"
 #include "tests/testing/temp_dir.h"
 
 namespace qvb {
@@ -36,13 +35,6 @@ constexpr int kInstances = 3;
 constexpr int kClients = 8;
 constexpr int kConversionsPerClient = 500;
 constexpr auto kBound = 30s;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Where nginx lives on Debian, and where else it may be.
 std::string FindNginx() {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "diagram_checks.h"
 #include "engine/diagram_engine.h"
+#include "tests/testing/files.h"
 
 namespace qvb {
 namespace {
@@ -18,22 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kDir = fs::path(QVB_TEST_DATA) / "engine";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> CaseNames() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(kDir)) {
-    if (e.path().extension() == ".body") names.push_back(e.path().stem());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class GoldenDiagram : public testing::TestWithParam<std::string> {};
 
@@ -50,7 +34,8 @@ TEST_P(GoldenDiagram, MatchesReviewedDrawing) {
   EXPECT_EQ(rows, ReadFile(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, GoldenDiagram, testing::ValuesIn(CaseNames()),
+INSTANTIATE_TEST_SUITE_P(Engine, GoldenDiagram,
+                         testing::ValuesIn(FileStems(kDir, ".body")),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

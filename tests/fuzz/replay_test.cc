@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
+#include "tests/testing/files.h"
 
 namespace qvb {
 namespace {
@@ -18,13 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSourceDir = QVB_SOURCE_DIR;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 void AddFiles(const fs::path& folder, const std::string& suffix,
               std::vector<fs::path>* files) {

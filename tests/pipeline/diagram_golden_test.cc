@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "pipeline/diagram_writer.h"
 #include "pipeline_fixture.h"
+#include "tests/testing/files.h"
 
 namespace qvb {
 namespace {
@@ -22,22 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kDir = fs::path(QVB_TEST_DATA) / "pipeline";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> CaseNames() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(kDir)) {
-    if (e.path().extension() == ".diagram") names.push_back(e.path().stem());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class GoldenWriting : public testing::TestWithParam<std::string> {};
 
@@ -61,7 +45,8 @@ TEST_P(GoldenWriting, MatchesReviewedOutput) {
   EXPECT_EQ(written, ReadFile(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, GoldenWriting, testing::ValuesIn(CaseNames()),
+INSTANTIATE_TEST_SUITE_P(Writer, GoldenWriting,
+                         testing::ValuesIn(FileStems(kDir, ".diagram")),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

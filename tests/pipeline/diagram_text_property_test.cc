@@ -6,8 +6,6 @@
 // column the engine gave it, and every byte of the body's text placed in
 // the diagram is written unchanged, in order.
 #include <iconv.h>
-#include <locale.h>
-#include <wchar.h>
 
 #include <random>
 #include <string>
@@ -19,34 +17,10 @@
 #include "pipeline/diagram_frame.h"
 #include "pipeline/diagram_writer.h"
 #include "pipeline_fixture.h"
+#include "tests/testing/terminal_columns.h"
 
 namespace qvb {
 namespace {
-
-// The columns a UTF-8 terminal gives `utf8`, measured with the C library
-// directly (a byte that starts no character counts one).
-size_t Columns(std::string_view utf8) {
-  static const locale_t kUtf8 =
-      newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  const locale_t previous = uselocale(kUtf8);
-  size_t columns = 0;
-  mbstate_t state{};
-  for (size_t at = 0; at < utf8.size();) {
-    wchar_t wc;
-    const size_t n = mbrtowc(&wc, utf8.data() + at, utf8.size() - at, &state);
-    if (n == 0 || n > utf8.size() - at) {
-      state = mbstate_t{};
-      ++columns;
-      ++at;
-      continue;
-    }
-    const int w = wcwidth(wc);
-    columns += w < 0 ? 1 : w;
-    at += n;
-  }
-  uselocale(previous);
-  return columns;
-}
 
 // `gbk` in UTF-8, or "" when it does not convert.
 std::string GbkToUtf8(std::string_view gbk) {

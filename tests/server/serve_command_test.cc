@@ -23,6 +23,7 @@
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
 #include "tests/server/raw_connection.h"
+#include "tests/testing/files.h"
 
 namespace qvb {
 namespace {
@@ -32,13 +33,6 @@ using ::testing::EndsWith;
 using ::testing::MatchesRegex;
 using testing::RawConnection;
 using ::testing::StartsWith;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class ServeFixture : public ::testing::Test {
  protected:
@@ -55,7 +49,7 @@ class ServeFixture : public ::testing::Test {
   int WaitForPort() {
     const std::string prefix = "serving http://127.0.0.1:";
     for (int i = 0; i < 1000; ++i) {
-      std::string log = ReadAll(log_path_);
+      std::string log = ReadFile(log_path_);
       size_t at = log.find(prefix);
       if (at != std::string::npos && log.find('\n', at) != std::string::npos) {
         return std::stoi(log.substr(at + prefix.size()));
@@ -92,7 +86,7 @@ TEST_P(ServeCommandTest, ServesLogsAndStopsCleanlyOnTheSignal) {
   pid_t child = StartServing();
   ASSERT_GT(child, 0);
   int port = WaitForPort();
-  ASSERT_GT(port, 0) << ReadAll(log_path_);
+  ASSERT_GT(port, 0) << ReadFile(log_path_);
 
   std::u16string body = u"if (a) b(); }";
   EXPECT_EQ(
@@ -105,7 +99,7 @@ TEST_P(ServeCommandTest, ServesLogsAndStopsCleanlyOnTheSignal) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  std::string log = ReadAll(log_path_);
+  std::string log = ReadFile(log_path_);
   EXPECT_THAT(log,
               MatchesRegex("serving http://127\\.0\\.0\\.1:[0-9]+"
                            "/Qvb11Mi/pwsQvb10VelMi\\.dll/soap/IQuorvimble\n"
@@ -133,7 +127,7 @@ TEST_F(ServeDrainTest, AnswersWhatItAcceptedRefusesTheRestAndExits) {
   pid_t child = StartServing();
   ASSERT_GT(child, 0);
   int port = WaitForPort();
-  ASSERT_GT(port, 0) << ReadAll(log_path_);
+  ASSERT_GT(port, 0) << ReadFile(log_path_);
 
   auto health = std::make_unique<RawConnection>(port);
   health->Send("GET /healthz HTTP/1.1\r\nHost: x\r\n");
@@ -179,7 +173,7 @@ TEST_F(ServeDrainTest, AnswersWhatItAcceptedRefusesTheRestAndExits) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::string log = ReadAll(log_path_);
+  std::string log = ReadFile(log_path_);
   EXPECT_THAT(log, ContainsRegex(" GET /healthz 503 "));
   EXPECT_THAT(log, ContainsRegex(" POST /Qvb11Mi/pwsQvb10VelMi\\.dll/soap/"
                                  "IQuorvimble 200 "));

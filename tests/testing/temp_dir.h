@@ -6,9 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
+
+#include "tests/testing/files.h"
 
 namespace qvb {
 
@@ -36,8 +37,7 @@ class TempDir {
   }
   // The bytes of `name` in the folder, empty when there is no such file.
   std::string Read(const std::string& name) const {
-    std::ifstream in(path_ + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return ReadFile(path_ + name);
   }
 
  private:
