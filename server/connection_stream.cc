@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,7 +51,14 @@ bool ConnectionStream::WaitFor(short events, bool reading) const {
 }
 
 bool ConnectionStream::is_readable() const {
-  return offset_ < connection_.received.size() || WaitFor(POLLIN, true);
+  if (offset_ < connection_.received.size()) return true;
+  // A peer waiting for what is held (an interim answer such as
+  // 100 Continue) would never send what this waits for.
+  if (!held_.empty() && !SendWithHeld(nullptr, 0)) {
+    failure_ = ReadFailure::kBroken;
+    return false;
+  }
+  return WaitFor(POLLIN, true);
 }
 
 bool ConnectionStream::is_writable() const { return WaitFor(POLLOUT, false); }
@@ -67,6 +75,10 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
     }
     return static_cast<ssize_t>(n);
   }
+  if (!held_.empty() && !Flush()) {
+    failure_ = ReadFailure::kBroken;
+    return -1;
+  }
   // Bytes that have arrived are taken whatever the time: the deadline
   // bounds only the waiting for more.
   for (;;) {
@@ -82,21 +94,51 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
 }
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
-  size_t sent = 0;
-  while (sent < size) {
-    ssize_t n = ::send(connection_.fd, ptr + sent, size - sent, MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-        WaitFor(POLLOUT, false)) {
-      continue;
-    }
-    return -1;
+  if (held_.size() + size <= kHoldBytes) {
+    held_.append(ptr, size);
+    return static_cast<ssize_t>(size);
   }
-  return static_cast<ssize_t>(size);
+  return SendWithHeld(ptr, size) ? static_cast<ssize_t>(size) : -1;
+}
+
+bool ConnectionStream::Flush() { return SendWithHeld(nullptr, 0); }
+
+bool ConnectionStream::SendWithHeld(const char* ptr, size_t size) const {
+  std::string held = std::move(held_);
+  held_.clear();
+  iovec parts[2] = {{held.data(), held.size()}, {const_cast<char*>(ptr), size}};
+  iovec* next = parts;
+  int count = size > 0 ? 2 : 1;
+  while (count > 0) {
+    if (next->iov_len == 0) {
+      ++next;
+      --count;
+      continue;
+    }
+    msghdr message{};
+    message.msg_iov = next;
+    message.msg_iovlen = static_cast<size_t>(count);
+    ssize_t n = ::sendmsg(connection_.fd, &message, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) &&
+          WaitFor(POLLOUT, false)) {
+        continue;
+      }
+      return false;
+    }
+    for (size_t sent = static_cast<size_t>(n); sent > 0;) {
+      size_t step = std::min(sent, next->iov_len);
+      next->iov_base = static_cast<char*>(next->iov_base) + step;
+      next->iov_len -= step;
+      sent -= step;
+      if (next->iov_len == 0 && count > 1) {
+        ++next;
+        --count;
+      }
+    }
+  }
+  return true;
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip,

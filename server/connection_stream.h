@@ -1,6 +1,6 @@
 // One accepted connection as the HTTP library reads and writes it, with
 // the body's deadline built into every read. Internal to the server:
-// only conversion_server.cc includes it.
+// conversion_server.cc and the stream's own test include it.
 #ifndef QVB_SERVER_CONNECTION_STREAM_H_
 #define QVB_SERVER_CONNECTION_STREAM_H_
 
@@ -41,20 +41,37 @@ class ConnectionStream : public httplib::Stream {
   ssize_t read(char* ptr, size_t size) override;
   // Returns `size`, or -1 when the peer took nothing for the write limit or
   // went away. Never raises SIGPIPE.
+  //
+  // Bytes are held until kHoldBytes are waiting, a read, or Flush, so that
+  // an answer's head leaves in one send with its body. A proxy in front
+  // passes a head on to its client at once; were the head to leave alone
+  // and this process die before the body, the proxy could neither finish
+  // that answer nor try another instance, and the client would get a
+  // truncated answer instead of one from a live instance.
   ssize_t write(const char* ptr, size_t size) override;
+  // Sends every held byte. Returns false when the peer took nothing for
+  // the write limit or went away; the held bytes are dropped either way.
+  bool Flush();
   void get_remote_ip_and_port(std::string& ip, int& port) const override;
   void get_local_ip_and_port(std::string& ip, int& port) const override;
   socket_t socket() const override { return connection_.fd; }
 
   ReadFailure Failure() const { return failure_; }
 
+  static constexpr size_t kHoldBytes = 64 * 1024;
+
  private:
   // Waits for `events` on the socket; false (with failure_ set for reads)
   // when the wait ran out or failed.
   bool WaitFor(short events, bool reading) const;
+  // Sends the held bytes followed by `size` bytes at `ptr` and empties the
+  // hold; false as for Flush.
+  bool SendWithHeld(const char* ptr, size_t size) const;
 
   AcceptedConnection connection_;
   size_t offset_ = 0;
+  // Mutable because the library's is_readable is const and must flush.
+  mutable std::string held_;
   Timing timing_;
   mutable ReadFailure failure_ = ReadFailure::kNone;
 };

@@ -127,6 +127,8 @@ void ConversionServer::Impl::Serve(AcceptedConnection connection) {
       // The library answers what routing throws; anything else (memory
       // for the answer's head) ends only this connection.
     }
+    // A peer that went away gets nothing; there is no one to tell.
+    stream.Flush();
     tls_stream = nullptr;
     tls_stats = RequestStats{};
   }
