@@ -6,8 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -71,6 +74,30 @@ void SetText(httplib::Response& res, int status, std::string text) {
   text.push_back('\n');
   res.body = std::move(text);
   res.set_header("Content-Type", kTextContentType);
+}
+
+void SetAnswer(httplib::Response& res, HttpAnswer answer) {
+  res.status = answer.status;
+  res.body = std::move(answer.body);
+  res.set_header("Content-Type", answer.content_type);
+}
+
+// Answers 405 with the Allow header unless the request's method is one of
+// `allowed`; `how` says how the path is used. True when it refused.
+bool MethodRefused(const httplib::Request& req, httplib::Response& res,
+                   std::initializer_list<std::string_view> allowed,
+                   std::string_view how) {
+  std::string allow;
+  for (std::string_view method : allowed) {
+    if (req.method == method) return false;
+    if (!allow.empty()) allow += ", ";
+    allow += method;
+  }
+  res.set_header("Allow", allow);
+  SetText(res, 405,
+          "method " + req.method + " not allowed on " + req.path + ": " +
+              std::string(how));
+  return true;
 }
 
 // After a refusal that leaves body bytes unread on the connection, the
@@ -147,11 +174,8 @@ void ConversionServer::Impl::Route(const httplib::Request& req,
                                    const std::string& body) const {
   const std::string& path = req.path;
   if (path == kServicePath) {
-    if (req.method != "POST") {
-      res.set_header("Allow", "POST");
-      SetText(res, 405,
-              "method " + req.method + " not allowed on " + path +
-                  ": the service takes SOAP requests by POST");
+    if (MethodRefused(req, res, {"POST"},
+                      "the service takes SOAP requests by POST")) {
       return;
     }
     std::optional<std::string> content_type;
@@ -162,33 +186,20 @@ void ConversionServer::Impl::Route(const httplib::Request& req,
     if (req.has_header("SOAPAction")) {
       soap_action = req.get_header_value("SOAPAction");
     }
-    HttpAnswer answer =
-        AnswerServiceCall(content_type, soap_action, body, draw);
-    res.status = answer.status;
-    res.body = std::move(answer.body);
-    res.set_header("Content-Type", answer.content_type);
+    SetAnswer(res, AnswerServiceCall(content_type, soap_action, body, draw));
     return;
   }
   if (path == kHealthPath) {
-    if (req.method != "GET" && req.method != "HEAD") {
-      res.set_header("Allow", "GET, HEAD");
-      SetText(res, 405,
-              "method " + req.method + " not allowed on " + path +
-                  ": the health check is read by GET");
+    if (MethodRefused(req, res, {"GET", "HEAD"},
+                      "the health check is read by GET")) {
       return;
     }
-    HttpAnswer answer = AnswerHealthCheck(draining.load(), draw);
-    res.status = answer.status;
-    res.body = std::move(answer.body);
-    res.set_header("Content-Type", answer.content_type);
+    SetAnswer(res, AnswerHealthCheck(draining.load(), draw));
     return;
   }
   if (path == kWsdlPath) {
-    if (req.method != "GET" && req.method != "HEAD") {
-      res.set_header("Allow", "GET, HEAD");
-      SetText(res, 405,
-              "method " + req.method + " not allowed on " + path +
-                  ": the service description is read by GET");
+    if (MethodRefused(req, res, {"GET", "HEAD"},
+                      "the service description is read by GET")) {
       return;
     }
     res.status = 200;
