@@ -9,19 +9,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/diagram_engine.h"
-#include "service/convert_body.h"
 #include "service/soap_client.h"
 #include "tests/deploy/child_process.h"
+#include "tests/service/conversion_clients.h"
 #include "tests/testing/files.h"
 #include "tests/testing/temp_dir.h"
 
@@ -135,22 +131,6 @@ int ServingPort(const ChildProcess& instance) {
   return 0;
 }
 
-std::vector<std::string> Bodies() {
-  std::string long_body;
-  for (int i = 0; i < 100; ++i) {
-    long_body += "if (v" + std::to_string(i) + " > limit) { total += v" +
-                 std::to_string(i) + "; } else { total -= 1; } ";
-  }
-  return {
-      "return 0; }",
-      "int s = 0; for (i = 0; i < n; i++) { if (a[i] < 0) continue; "
-      "s += a[i]; } return s; }",
-      "switch (c) { case 1: case 2: x = 12; break; default: x = -1; } }",
-      "puts(\"\xC4\xE3\xBA\xC3 <&> \xE4\xBD\xA0\"); }",
-      long_body + "}",
-  };
-}
-
 TEST(NginxScaleOutTest, EveryAnswerArrivesRightWhileAnInstanceIsKilled) {
   const std::string nginx = FindNginx();
   ASSERT_NE(nginx, "") << "nginx not found; scripts/install-deps.sh installs "
@@ -194,55 +174,14 @@ TEST(NginxScaleOutTest, EveryAnswerArrivesRightWhileAnInstanceIsKilled) {
   }
   ASSERT_TRUE(up) << proxy.Log() << dir.Read("nginx-error.log");
 
-  const ServiceClientFactory factory =
-      SoapClientFactory(ServiceAddress{"127.0.0.1", port});
-  const std::vector<std::string> bodies = Bodies();
-  std::vector<std::string> expected;
-  for (const std::string& body : bodies) {
-    expected.push_back(Narrow(DrawDiagram(Widen(body))));
-  }
+  // The kill comes from a client thread while the others go on.
+  const testing::ClientTally tally = testing::RunConversionClients(
+      SoapClientFactory(ServiceAddress{"127.0.0.1", port}), kClients,
+      kConversionsPerClient, [&] { instances[0]->Signal(SIGKILL); });
 
-  std::atomic<int> done{0};
-  std::atomic<int> right{0};
-  std::atomic<int> wrong{0};
-  std::atomic<int> failed{0};
-  std::mutex mutex;
-  std::condition_variable halfway;
-  std::string first_failure;
-  std::vector<std::thread> clients;
-  for (int c = 0; c < kClients; ++c) {
-    clients.emplace_back([&, c] {
-      ServiceCallState call;
-      std::string diagram;
-      for (int i = 0; i < kConversionsPerClient; ++i) {
-        const size_t which = static_cast<size_t>(c + i) % bodies.size();
-        try {
-          ConvertBody(bodies[which], factory, &call, &diagram);
-          ++(diagram == expected[which] ? right : wrong);
-        } catch (const std::exception& e) {
-          std::lock_guard<std::mutex> lock(mutex);
-          if (failed++ == 0) first_failure = e.what();
-        }
-        if (++done == kClients * kConversionsPerClient / 2) {
-          { std::lock_guard<std::mutex> lock(mutex); }
-          halfway.notify_all();
-        }
-      }
-      call.Reset();
-    });
-  }
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    halfway.wait(lock, [&] {
-      return done.load() >= kClients * kConversionsPerClient / 2;
-    });
-  }
-  instances[0]->Signal(SIGKILL);
-  for (std::thread& t : clients) t.join();
-
-  EXPECT_EQ(failed.load(), 0) << first_failure;
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(right.load(), kClients * kConversionsPerClient);
+  EXPECT_EQ(tally.failed, 0) << tally.first_failure;
+  EXPECT_EQ(tally.wrong, 0);
+  EXPECT_EQ(tally.right, kClients * kConversionsPerClient);
   EXPECT_EQ(instances[0]->Wait(kBound), -SIGKILL);
   EXPECT_NE(instances[0]->Log().find(" POST "), std::string::npos)
       << "the instance killed had served nothing";
