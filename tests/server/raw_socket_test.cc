@@ -1,19 +1,16 @@
 // Requests no HTTP client library would send, written on a bare socket:
 // each gets its answer at once and the server goes on answering.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "engine/diagram_engine.h"
 #include "server/conversion_server.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"
+#include "tests/server/raw_connection.h"
 
 namespace qvb {
 namespace {
@@ -21,40 +18,13 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// Writes `request`, then reads until the server closes the connection or
-// goes quiet for `quiet_seconds`; returns what was read.
-std::string Exchange(int port, const std::string& request,
-                     int quiet_seconds = 3) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return "<connect failed>";
-  }
-  timeval quiet{quiet_seconds, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &quiet, sizeof quiet);
-  (void)!write(fd, request.data(), request.size());
-  std::string answer;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    answer.append(buffer, static_cast<size_t>(n));
-    // One whole answer is enough when the server keeps the connection.
-    size_t head_end = answer.find("\r\n\r\n");
-    size_t length_at = answer.find("Content-Length: ");
-    if (head_end != std::string::npos && length_at != std::string::npos &&
-        length_at < head_end &&
-        answer.size() >=
-            head_end + 4 + std::stoul(answer.substr(length_at + 16))) {
-      break;
-    }
-  }
-  close(fd);
-  return answer;
+// Writes `request`, then reads until the server closes the connection,
+// as it does after every answer; returns what was read.
+std::string Exchange(int port, const std::string& request) {
+  testing::RawConnection connection(port);
+  if (!connection.Connected()) return "<connect failed>";
+  connection.Send(request);
+  return connection.ReadToEnd(std::chrono::seconds(10));
 }
 
 struct RawCase {
