@@ -10,27 +10,10 @@
 #include "platform/errors.h"
 #include "platform/utf8.h"
 #include "protocol/byte_units.h"
+#include "tests/protocol/request_envelope_text.h"
 
 namespace qvb {
 namespace {
-
-constexpr char kHead[] =
-    "<?xml version=\"1.0\"?>\n"
-    "<SOAP-ENV:Envelope"
-    " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-    " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-    " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-    "<SOAP-ENV:Body"
-    " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
-constexpr char kTail[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-
-std::string Request(const std::string& s_in_xml) {
-  return std::string(kHead) +
-         "<NS1:CtoVoNS xmlns:NS1=\"urn:QuorvimbleIntf-IQuorvimble\">"
-         "<s_in xsi:type=\"xsd:string\">" +
-         s_in_xml + "</s_in></NS1:CtoVoNS>" + kTail;
-}
 
 TEST(BuildRequestEnvelopeTest, WritesTheEnvelopeWithFixedPrefixesAndEscapes) {
   struct Case {
@@ -47,7 +30,8 @@ TEST(BuildRequestEnvelopeTest, WritesTheEnvelopeWithFixedPrefixesAndEscapes) {
       {std::string("a\0b\x0C", 4), "a b "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BuildRequestEnvelope(Widen(c.body_bytes)), Request(c.s_in_xml))
+    EXPECT_EQ(BuildRequestEnvelope(Widen(c.body_bytes)),
+              testing::RequestEnvelopeText(c.s_in_xml))
         << c.s_in_xml;
   }
 }

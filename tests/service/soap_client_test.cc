@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "protocol/soap_xml.h"
 #include "service/convert_body.h"
+#include "tests/protocol/request_envelope_text.h"
 #include "tests/service/raw_http_server.h"
 
 namespace qvb {
@@ -66,19 +67,7 @@ TEST_F(SoapClientTest, SendsTheExactRequestAndNarrowsTheEchoBack) {
                 &diagram);
     EXPECT_EQ(diagram, c.body_bytes);
 
-    const std::string envelope =
-        "<?xml version=\"1.0\"?>\n"
-        "<SOAP-ENV:Envelope"
-        " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-        " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-        " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-        " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-        "<SOAP-ENV:Body SOAP-ENV:encodingStyle="
-        "\"http://schemas.xmlsoap.org/soap/encoding/\">"
-        "<NS1:CtoVoNS xmlns:NS1=\"urn:QuorvimbleIntf-IQuorvimble\">"
-        "<s_in xsi:type=\"xsd:string\">" +
-        c.s_in_xml +
-        "</s_in></NS1:CtoVoNS></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    const std::string envelope = testing::RequestEnvelopeText(c.s_in_xml);
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0],
               std::string("POST ") + kPath + " HTTP/1.1\r\n" +
