@@ -16,6 +16,7 @@
 
 #include "platform/errors.h"
 #include "platform/host_port.h"
+#include "server/duration_text.h"
 
 namespace qvb {
 namespace {
@@ -62,13 +63,6 @@ std::string ReasonPhrase(int status) {
     default:
       return "Error";
   }
-}
-
-std::string Seconds(std::chrono::milliseconds limit) {
-  if (limit.count() % 1000 == 0) {
-    return std::to_string(limit.count() / 1000) + " s";
-  }
-  return std::to_string(limit.count()) + " ms";
 }
 
 }  // namespace
@@ -352,7 +346,7 @@ void ConnectionAcceptor::Run() {
         } else {
           Refuse(p, 408,
                  "request header section not received within " +
-                     Seconds(header_deadline_));
+                     DurationText(header_deadline_));
         }
       }
       if (!done) {

@@ -21,6 +21,7 @@
 #include "server/byte_budget.h"
 #include "server/connection_acceptor.h"
 #include "server/connection_stream.h"
+#include "server/duration_text.h"
 #include "server/health_check.h"
 #include "server/soap_endpoint.h"
 #include "server/wsdl_document.h"
@@ -104,13 +105,6 @@ bool MethodRefused(const httplib::Request& req, httplib::Response& res,
 // client must not send another request on it.
 void CloseAfter(httplib::Response& res) {
   res.set_header("Connection", "close");
-}
-
-std::string Seconds(std::chrono::milliseconds limit) {
-  if (limit.count() % 1000 == 0) {
-    return std::to_string(limit.count() / 1000) + " s";
-  }
-  return std::to_string(limit.count()) + " ms";
 }
 
 std::string TooLargeText() {
@@ -237,12 +231,12 @@ void ConversionServer::Impl::ReadBodyAndRoute(
     const ReadFailure failure =
         tls_stream != nullptr ? tls_stream->Failure() : ReadFailure::kNone;
     if (failure == ReadFailure::kDeadline) {
-      SetText(
-          res, 408,
-          "request body not received within " + Seconds(limits.body_deadline));
+      SetText(res, 408,
+              "request body not received within " +
+                  DurationText(limits.body_deadline));
     } else if (failure == ReadFailure::kIdle) {
       SetText(res, 408,
-              "no request bytes received for " + Seconds(kIdleReadLimit));
+              "no request bytes received for " + DurationText(kIdleReadLimit));
     } else {
       SetText(res, 400, "the request body could not be read");
     }
