@@ -4,8 +4,11 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "engine/layout.h"
+#include "engine/painter.h"
 #include "engine/parser.h"
 #include "engine/text_wrap.h"
 #include "engine/tokenizer.h"
@@ -35,8 +38,10 @@ constexpr ParseDepth kDepths[] = {
     ParseDepth::StatementsAsText(),  ParseDepth::WholeBodyAsText()};
 
 // The answer when memory runs out: still a well-formed diagram.
+constexpr std::u16string_view kTooLarge = u"(body too large to draw)";
+
 std::u16string Fallback() {
-  std::u16string_view text = u"(body too large to draw)";
+  std::u16string_view text = kTooLarge;
   std::u16string out;
   size_t w = text.size() + 2;
   out += char16_t{218};
@@ -49,6 +54,10 @@ std::u16string Fallback() {
   out.append(w - 2, char16_t{196});
   out += char16_t{217};
   return out;
+}
+
+int ClampWidth(int width) {
+  return std::clamp(width, kMinDiagramWidth, kMaxDiagramWidth);
 }
 
 // The body as one text, without its closing brace.
@@ -65,42 +74,86 @@ StatementTree WholeText(std::u16string_view body) {
   return tree;
 }
 
+// Draws the body at the first depth whose diagram fits; the line and
+// block records are filled only when asked for.
+std::u16string Draw(std::u16string_view body_text, int width,
+                    std::vector<PlacedText>* trace, std::vector<Rule>* rules,
+                    std::vector<DrawnBlock>* blocks, StatementTree* drawn) {
+  // Offsets are 32-bit; no service accepts a body anywhere near this.
+  if (body_text.size() > 0xFFFFFF00u) return Fallback();
+  if (body_text.size() > kMaxStructuredUnits) {
+    StatementTree tree = WholeText(body_text);
+    TextWrapper text(body_text);
+    Arrange(tree, text, width);
+    std::u16string cells = Render(tree, text, trace, rules, blocks);
+    if (drawn) *drawn = std::move(tree);
+    return cells;
+  }
+  std::vector<Token> tokens = Tokenize(body_text);
+  TextWrapper text(body_text);
+  // A depth at or above what the body needs gives the tree already
+  // tried: skip it, so a body too big at full depth costs few passes.
+  int tried_from = std::numeric_limits<int>::max();
+  for (const ParseDepth& depth : kDepths) {
+    const bool nested = depth.mode == ParseDepth::Mode::kNested;
+    if (nested && depth.levels >= tried_from) continue;
+    int levels_needed = -1;
+    StatementTree tree = ParseBody(body_text, tokens, depth, &levels_needed);
+    if (nested && levels_needed >= 0) {
+      tried_from = std::min(tried_from, levels_needed);
+    }
+    int64_t cells = Arrange(tree, text, width);
+    if (cells <= MaxCells(body_text.size()) ||
+        depth.mode == ParseDepth::Mode::kWholeBodyAsText) {
+      std::u16string cells = Render(tree, text, trace, rules, blocks);
+      if (drawn) *drawn = std::move(tree);
+      return cells;
+    }
+  }
+  return Fallback();
+}
+
 }  // namespace
 
 std::u16string DrawDiagram(std::u16string_view body_text,
-                           std::vector<PlacedText>* trace) {
+                           std::vector<PlacedText>* trace, int width) {
   try {
-    // Offsets are 32-bit; no service accepts a body anywhere near this.
-    if (body_text.size() > 0xFFFFFF00u) return Fallback();
-    if (body_text.size() > kMaxStructuredUnits) {
-      StatementTree tree = WholeText(body_text);
-      TextWrapper text(body_text);
-      Arrange(tree, text);
-      return Render(tree, text, trace);
-    }
-    std::vector<Token> tokens = Tokenize(body_text);
-    TextWrapper text(body_text);
-    // A depth at or above what the body needs gives the tree already
-    // tried: skip it, so a body too big at full depth costs few passes.
-    int tried_from = std::numeric_limits<int>::max();
-    for (const ParseDepth& depth : kDepths) {
-      const bool nested = depth.mode == ParseDepth::Mode::kNested;
-      if (nested && depth.levels >= tried_from) continue;
-      int levels_needed = -1;
-      StatementTree tree = ParseBody(body_text, tokens, depth, &levels_needed);
-      if (nested && levels_needed >= 0) {
-        tried_from = std::min(tried_from, levels_needed);
-      }
-      int64_t cells = Arrange(tree, text);
-      if (cells <= MaxCells(body_text.size()) ||
-          depth.mode == ParseDepth::Mode::kWholeBodyAsText) {
-        return Render(tree, text, trace);
-      }
-    }
-  } catch (const std::exception&) {  // out of memory, nothing else
+    return Draw(body_text, ClampWidth(width), trace, nullptr, nullptr, nullptr);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
   if (trace) trace->clear();
   return Fallback();
+}
+
+DiagramLayout LayOutDiagram(std::u16string_view body_text, int width) {
+  DiagramLayout out;
+  try {
+    out.cells = Draw(body_text, ClampWidth(width), &out.texts, &out.rules,
+                     &out.blocks, &out.tree);
+  } catch (const std::bad_alloc&) {
+    out = DiagramLayout();
+  } catch (const std::length_error&) {
+    out = DiagramLayout();
+  }
+  if (out.rules.empty()) {
+    // The fallback: one row of the engine's own text in a frame.
+    out = DiagramLayout();
+    out.cells = Fallback();
+    out.width = static_cast<int>(kTooLarge.size()) + 2;
+    out.height = 3;
+    out.texts.push_back({1, 1, 0, 0, kTooLarge});
+    out.rules = {{0, 0, 0, out.width - 1},
+                 {2, 0, 2, out.width - 1},
+                 {0, 0, 2, 0},
+                 {0, out.width - 1, 2, out.width - 1}};
+    out.blocks.push_back({BlockKind::kRawText, 0, 0, out.width - 1, 2, 0, {}});
+    return out;
+  }
+  const Rule& top = out.rules.front();
+  out.width = top.col1 + 1;
+  out.height = static_cast<int>(out.cells.size() / out.width);
+  return out;
 }
 
 }  // namespace qvb

@@ -8,8 +8,14 @@
 #include <vector>
 
 #include "engine/canvas.h"
+#include "engine/diagram_layout.h"
+#include "engine/layout.h"
 
 namespace qvb {
+
+// The widths a diagram may be asked for; others are taken as the nearest.
+inline constexpr int kMinDiagramWidth = 30;
+inline constexpr int kMaxDiagramWidth = 1000;
 
 // `body_text` is a widened body as the client sends it: from the byte after
 // the opening brace through the closing `}`, one line, an LF where each
@@ -17,12 +23,20 @@ namespace qvb {
 // rows of equal width placed one after another, the top row only of the
 // units 218, 196 and 191 and ending in the first unit 191, box codes as the
 // units 179-218 of code page 437, the body's own text in the very units in
-// which it came. Never fails: what cannot be placed becomes a text row.
+// which it came. `width` is the column budget, frame included (see
+// Arrange). Never fails: what cannot be placed becomes a text row, and a
+// body too large for memory a one-row note.
 // `placements`, when given, receives where each piece of text went (its
 // source units, or a label of the engine's own, and its cell), so that the
 // diagram's text can be traced back to the body.
 std::u16string DrawDiagram(std::u16string_view body_text,
-                           std::vector<PlacedText>* placements = nullptr);
+                           std::vector<PlacedText>* placements = nullptr,
+                           int width = kWidthBudget);
+
+// The same diagram as DrawDiagram(body_text, &texts, width), with the
+// lines and blocks a picture is painted from. Never fails.
+DiagramLayout LayOutDiagram(std::u16string_view body_text,
+                            int width = kWidthBudget);
 
 }  // namespace qvb
 

@@ -20,7 +20,7 @@ struct WidthLevel {
   int floor;
   int piece;
 };
-constexpr int kWhole = kWidthBudget - 2;  // no limit
+constexpr int kWhole = -1;  // no limit: the diagram's interior width
 constexpr WidthLevel kLevels[] = {
     {64, 16, kWhole}, {40, 16, kWhole}, {24, 16, kWhole}, {16, 16, kWhole},
     {16, 16, 32},     {12, 12, 32},     {10, 10, 32},     {8, 8, 32},
@@ -33,29 +33,12 @@ constexpr int kComfort = 3;
 static_assert(kLevels[kComfort].cap == kLevels[kComfort].floor &&
               kLevels[kComfort].piece == kWhole);
 
-// Columns from a loop's left edge to its body's left line.
-constexpr int kBar = 4;
 // Width of an empty cell, such as the missing else of an if.
 constexpr int kEmpty = 3;
 // Narrowest diagram drawn, frame excluded.
 constexpr int kRootMin = 40;
 
-constexpr std::u16string_view kTrue = u"T";
-constexpr std::u16string_view kFalse = u"F";
-constexpr std::u16string_view kFallsThrough = u"(falls through)";
-
 int Length(Span s) { return static_cast<int>(s.end - s.begin); }
-
-bool EndsInText(const Node* seq) {
-  return seq->children.empty() || seq->children.back()->kind == NodeKind::kText;
-}
-
-// Rows below a case group's body that say it falls through: one, plus a
-// line to close the body off when its last element is not plain text.
-int NoteRows(const Group& g) {
-  if (!g.falls_through) return 0;
-  return EndsInText(g.body) ? 1 : 2;
-}
 
 // Minimum widths by level.
 using Mins = int[kWidthLevels];
@@ -63,20 +46,21 @@ using Mins = int[kWidthLevels];
 class Arranger {
  public:
   // `budget`: the units of text that trying widths may arrange in all.
-  Arranger(const TextWrapper& text, int64_t budget)
-      : text_(text), budget_(budget) {}
+  Arranger(const TextWrapper& text, int width, int64_t budget)
+      : text_(text), width_(width), budget_(budget) {}
 
-  int TextPref(Span t) const { return std::min(Length(t), kWidthBudget); }
+  int TextPref(Span t) const { return std::min(Length(t), width_); }
   // The widths of `t` by level: as a cell when `cell`, else as a row that
   // spans its element (a condition, a loop's header), which takes only what
   // the columns below leave it.
   void TextMins(Span t, Mins& out, bool cell) const {
     int len = Length(t);
-    int pref = cell ? std::min(len, kWidthBudget) : 0;
+    int pref = cell ? std::min(len, width_) : 0;
     int piece = len > kLevels[kLast].floor ? text_.LongestPiece(t) : len;
     for (int l = 0; l < kWidthLevels; ++l) {
       const WidthLevel& v = kLevels[l];
-      int least = std::min(len, std::max(v.floor, std::min(piece, v.piece)));
+      int most = v.piece == kWhole ? width_ - 2 : v.piece;
+      int least = std::min(len, std::max(v.floor, std::min(piece, most)));
       out[l] = std::max(least, std::min(pref, v.cap));
     }
   }
@@ -88,7 +72,7 @@ class Arranger {
         n->pref_width = TextPref(n->text);
         TextMins(n->text, n->min_width, true);
         n->units = Length(n->text);
-        n->rows = 1 + (n->units - 1) / (kWidthBudget - 2);
+        n->rows = 1 + (n->units - 1) / (width_ - 2);
         break;
       case NodeKind::kSequence:
         n->pref_width = kEmpty;
@@ -235,17 +219,11 @@ class Arranger {
         n->height = text_.CountLines(n->text, w);
         for (Group& g : n->groups) {
           Assign(g.body, w - k - 1);
-          n->height += 1 + GroupHeight(g, k);
+          n->height += 1 + GroupHeight(g, k, text_);
         }
         break;
       }
     }
-  }
-
-  int GroupHeight(const Group& g, int label_width) const {
-    int lh = 0;
-    for (Span l : g.labels) lh += text_.CountLines(l, label_width);
-    return std::max({1, lh, g.body->height + NoteRows(g)});
   }
 
  private:
@@ -360,136 +338,38 @@ class Arranger {
   }
 
   const TextWrapper& text_;
+  int width_;
   int64_t budget_;
 };
 
-class Painter {
- public:
-  Painter(const TextWrapper& text, Canvas* canvas, const Arranger* arranger)
-      : text_(text), canvas_(canvas), arranger_(arranger) {}
-
-  // Draws `n` between the lines at rows `top` and `bottom` and columns `l`
-  // and `r`; those four lines belong to the caller.
-  void Draw(const Node* n, int top, int l, int r, int bottom) {
-    int w = r - l - 1;
-    switch (n->kind) {
-      case NodeKind::kText:
-        Lines(n->text, top + 1, l + 1, w);
-        break;
-      case NodeKind::kSequence: {
-        int row = top;
-        for (size_t i = 0; i < n->children.size(); ++i) {
-          const Node* c = n->children[i];
-          bool last = i + 1 == n->children.size();
-          int cb = last ? bottom : row + c->height + 1;
-          Draw(c, row, l, r, cb);
-          if (!last) canvas_->HLine(cb, l, r);
-          row = cb;
-        }
-        break;
-      }
-      case NodeKind::kIf: {
-        canvas_->PutLabel(top + 1, l + 1, kTrue);
-        canvas_->PutLabel(top + 1, r - 1, kFalse);
-        int rows = 0;
-        text_.Wrap(n->text, std::max(1, w - 4), &lines_);
-        for (Span line : lines_) {
-          int col = l + 3 + (w - 4 - Length(line)) / 2;
-          canvas_->PutSource(top + 1 + rows++, col, line.begin, line.end);
-        }
-        int sep = top + std::max(1, rows) + 1;
-        int m = l + n->split + 1;
-        canvas_->HLine(sep, l, r);
-        canvas_->VLine(m, sep, bottom);
-        Draw(n->children[0], sep, l, m, bottom);
-        Draw(n->children[1], sep, m, r, bottom);
-        break;
-      }
-      case NodeKind::kHeaded: {
-        int sep = top + Lines(n->text, top + 1, l + 1, w) + 1;
-        canvas_->HLine(sep, l + kBar, r);
-        canvas_->VLine(l + kBar, sep, bottom);
-        Draw(n->children[0], sep, l + kBar, r, bottom);
-        break;
-      }
-      case NodeKind::kDoWhile: {
-        int sep = top + Lines(n->text, top + 1, l + 1, w) + 1;
-        int body_bottom = bottom - text_.CountLines(n->tail, w) - 1;
-        canvas_->HLine(sep, l + kBar, r);
-        canvas_->VLine(l + kBar, sep, body_bottom);
-        canvas_->HLine(body_bottom, l + kBar, r);
-        Draw(n->children[0], sep, l + kBar, r, body_bottom);
-        Lines(n->tail, body_bottom + 1, l + 1, w);
-        break;
-      }
-      case NodeKind::kMulti: {
-        int row = top + Lines(n->text, top + 1, l + 1, w) + 1;
-        int m = l + n->split + 1;
-        for (size_t i = 0; i < n->groups.size(); ++i) {
-          const Group& g = n->groups[i];
-          bool last = i + 1 == n->groups.size();
-          int gb =
-              last ? bottom : row + arranger_->GroupHeight(g, n->split) + 1;
-          canvas_->HLine(row, l, r);
-          canvas_->VLine(m, row, gb);
-          int lr = row + 1;
-          for (Span label : g.labels) lr += Lines(label, lr, l + 1, n->split);
-          int notes = NoteRows(g);
-          Draw(g.body, row, m, r, gb - notes);
-          if (notes == 2) canvas_->HLine(gb - 2, m, r);
-          if (notes > 0) canvas_->PutLabel(gb - 1, m + 1, kFallsThrough);
-          row = gb;
-        }
-        break;
-      }
-    }
-  }
-
- private:
-  // Puts `text` wrapped at `width` from (row, col) down; returns the rows
-  // it takes (at least one).
-  int Lines(Span text, int row, int col, int width) {
-    int rows = 0;
-    text_.Wrap(text, std::max(1, width), &lines_);
-    for (Span line : lines_) {
-      canvas_->PutSource(row + rows++, col, line.begin, line.end);
-    }
-    return std::max(1, rows);
-  }
-
-  const TextWrapper& text_;
-  Canvas* canvas_;
-  const Arranger* arranger_;
-  std::vector<Span> lines_;  // reused by every text drawn
-};
+bool EndsInText(const Node* seq) {
+  return seq->children.empty() || seq->children.back()->kind == NodeKind::kText;
+}
 
 }  // namespace
 
-int64_t Arrange(StatementTree& tree, const TextWrapper& text) {
-  Arranger arranger(text, 4 * static_cast<int64_t>(text.body().size()) + 4096);
+int NoteRows(const Group& g) {
+  if (!g.falls_through) return 0;
+  return EndsInText(g.body) ? 1 : 2;
+}
+
+int GroupHeight(const Group& g, int label_width, const TextWrapper& text) {
+  int lh = 0;
+  for (Span l : g.labels) lh += text.CountLines(l, label_width);
+  return std::max({1, lh, g.body->height + NoteRows(g)});
+}
+
+int64_t Arrange(StatementTree& tree, const TextWrapper& text, int width) {
+  Arranger arranger(text, width,
+                    4 * static_cast<int64_t>(text.body().size()) + 4096);
   Node* root = tree.root();
   arranger.Measure(root);
   int l = 0;
-  while (l < kLast && root->min_width[l] > kWidthBudget - 2) ++l;
-  int w = std::min(root->pref_width, kWidthBudget - 2);
-  w = std::max({w, root->min_width[l], kRootMin});
+  while (l < kLast && root->min_width[l] > width - 2) ++l;
+  int w = std::min(root->pref_width, width - 2);
+  w = std::max({w, root->min_width[l], std::min(kRootMin, width - 2)});
   arranger.Assign(root, w);
   return static_cast<int64_t>(w + 2) * (root->height + 2);
-}
-
-std::u16string Render(const StatementTree& tree, const TextWrapper& text,
-                      std::vector<PlacedText>* trace) {
-  const Node* root = tree.root();
-  int width = root->width + 2;
-  int height = root->height + 2;
-  Canvas canvas(width, height, text.body(), trace);
-  canvas.HLine(0, 0, width - 1);
-  canvas.HLine(height - 1, 0, width - 1);
-  canvas.VLine(0, 0, height - 1);
-  canvas.VLine(width - 1, 0, height - 1);
-  Arranger arranger(text, 0);
-  Painter(text, &canvas, &arranger).Draw(root, 0, 0, width - 1, height - 1);
-  return canvas.Finish();
 }
 
 }  // namespace qvb

@@ -54,6 +54,7 @@ class Parser : private TokenView {
     Node* root = tree_.Make(NodeKind::kSequence);
     tree_.set_root(root);
     if (whole_body_) {
+      raw_ = true;
       uint32_t n = static_cast<uint32_t>(t_.size());
       Text(root, 0, final_brace_ == kNoMatch ? n : final_brace_);
     } else {
@@ -69,6 +70,7 @@ class Parser : private TokenView {
     n->text = {t_[a].begin, t_[b - 1].end};
     n->is_jump = IsJumpKeyword(Kw(a));
     n->is_break = Kw(a) == Keyword::kBreak && b - a == 2 && Is(a + 1, u';');
+    n->is_raw = raw_;
     seq->children.push_back(n);
     return n;
   }
@@ -99,6 +101,7 @@ class Parser : private TokenView {
     uint32_t e = t_[k].end;
     while (e > t_[k].begin && IsBlank(s_[e - 1])) --e;
     n->text = {t_[k].begin, e};
+    n->is_directive = true;
     seq->children.push_back(n);
   }
 
@@ -128,6 +131,7 @@ class Parser : private TokenView {
   // after a `{` that follows other text, and before a `}` that does; runs of
   // braces share a row. Every directive is a row of its own.
   void SplitRows(Node* seq, uint32_t a, uint32_t b) {
+    RawRows raw(this);
     uint32_t start = a;
     bool text = false;  // the row holds more than braces
     for (uint32_t k = a; k < b; ++k) {
@@ -595,6 +599,14 @@ class Parser : private TokenView {
   int deepest_ = 0;
   bool capped_ = false;
   bool whole_body_;
+  // Text rows made while this is set have no structure of their own.
+  bool raw_ = false;
+  struct RawRows {
+    explicit RawRows(Parser* p) : parser(p), was(p->raw_) { p->raw_ = true; }
+    ~RawRows() { parser->raw_ = was; }
+    Parser* parser;
+    bool was;
+  };
   uint32_t final_brace_;
   uint32_t pos_ = 0;
   StatementTree tree_;

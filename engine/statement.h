@@ -45,6 +45,8 @@ struct Node {
   Span tail;  // kDoWhile: `while (...);`
   bool is_jump = false;         // kText: break, continue, return, goto, throw
   bool is_break = false;        // kText: exactly `break;`
+  bool is_directive = false;    // kText: a preprocessor line
+  bool is_raw = false;          // kText: text the parser gave no structure
   std::vector<Node*> children;  // kSequence: items; kIf: then, else;
                                 // kHeaded, kDoWhile: body
   std::vector<Group> groups;    // kMulti
