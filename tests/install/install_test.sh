@@ -111,20 +111,17 @@ done | grep -E '^lib(Qt6|curl)' | sort -u)
 grep -q '^libQt6Widgets' <<<"$needed" || fail "Qvb31E1 does not link Qt 6 Widgets"
 grep -q '^libcurl' <<<"$needed" || fail "vons does not link libcurl"
 for lib in $needed; do
-  owner=$(dpkg -S "/$lib" | head -n1 | cut -d: -f1)
+  owner=$(dpkg -S "*/$lib" | head -n1 | cut -d: -f1)
   grep -qE "(^|, )$owner( |,|$)" <<<"$depends" ||
     fail "Depends lacks $owner (for $lib): $depends"
 done
 
-# lintian as Debian's archive would run it: no error.
-# It exits 1 when it finds an error, more when it cannot check at all.
-status=0
-lintian --allow-root --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 ||
-  status=$?
-cat "$work/lintian.log"
-[ "$status" -le 1 ] || fail "lintian did not run (exit $status)"
-if grep -q '^E:' "$work/lintian.log"; then
-  fail "lintian reports errors"
+# lintian as Debian's archive would run it: no error. It exits other than
+# 0 on an error or when it cannot check at all.
+if ! lintian --allow-root --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1; then
+  fail "lintian: $(grep -v '^[WIPNX]:' "$work/lintian.log")"
 fi
+cat "$work/lintian.log"
+grep -q '^E:' "$work/lintian.log" && fail "lintian reports errors"
 
 [ "$failures" -eq 0 ]
