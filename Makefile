@@ -6,13 +6,20 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# Where `make install` puts the tools; DESTDIR, when given, is put before it.
+PREFIX     ?= /usr/local
 
-.PHONY: all deps build run test sanitize fuzz bench format check-format clean
+.PHONY: all deps test-deps build run test install package sanitize fuzz bench format \
+	check-format clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
+
+# What only the tests use (the installation test's Debian tools).
+test-deps:
+	@bash scripts/install-deps.sh test
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
@@ -25,11 +32,11 @@ run: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) --target vons -j$(JOBS)
 	@bash scripts/run-examples.sh $(BUILD)
 
-test: build
+test: build test-deps
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) --timeout 300
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitize: deps
+sanitize: deps test-deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQVB_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
@@ -47,6 +54,17 @@ fuzz:
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVB_FUZZ=ON $(CMAKE_ARGS)
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The tools, manual pages, completion, desktop entry and icon under
+# $(DESTDIR)$(PREFIX).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, $(BUILD)/quorvimble_VERSION_ARCH.deb, for
+# `apt install ./quorvimble_*.deb`; its Depends come from dpkg-shlibdeps.
+package: build
+	@bash scripts/install-deps.sh package
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@bash scripts/run-benches.sh $(BUILD)

@@ -22,6 +22,16 @@ if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev llvm-14)
 fi
 
+# `install-deps.sh package`, for `make package`: dpkg-shlibdeps, which
+# computes the package's dependencies, and file, with which CPack finds the
+# binaries to give it. `install-deps.sh test`, for `make test` and `make
+# sanitize`: those and what the installation's test checks with (lintian,
+# man). `make run` needs none of them.
+case "${1:-}" in
+  package) packages+=(dpkg-dev file) ;;
+  test) packages+=(dpkg-dev file lintian man-db) ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
