@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libxml2-dev libcpp-httplib-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   fonts-liberation
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core
   curl
   universal-ctags
   nginx-light
@@ -26,10 +27,17 @@ fi
 # computes the package's dependencies, and file, with which CPack finds the
 # binaries to give it. `install-deps.sh test`, for `make test` and `make
 # sanitize`: those and what the installation's test checks with (lintian,
-# man). `make run` needs none of them.
+# man), and what the picture formats are checked with: pdftotext, xmllint,
+# pdflatex with the struktex package (texlive-science) and its fonts, and
+# Debian's chromium with Node.js to drive it. `make run` needs none of them.
 case "${1:-}" in
   package) packages+=(dpkg-dev file) ;;
-  test) packages+=(dpkg-dev file lintian man-db) ;;
+  test)
+    packages+=(dpkg-dev file lintian man-db
+      poppler-utils libxml2-utils
+      texlive-latex-base texlive-latex-recommended texlive-science lmodern
+      chromium nodejs)
+    ;;
 esac
 
 missing=()
