@@ -296,12 +296,7 @@ void CheckMode(TextMode mode, const std::vector<std::string>& pool,
     const std::string body = NormaliseBody(generator.Body());
     std::vector<TextPlacement> trace;
     const std::string diagram = DrawBody(body, &trace);
-    std::string written;
-    RunState state = MemoryRun("", &written, mode);
-    FillBoxTables(state);
-    state.diagram_text = diagram;
-    WriteDiagram(state);
-    Flushed(state, written);
+    const std::string written = WrittenDiagram(diagram, mode);
     const std::string fault = CheckWritten(body, diagram, trace, written, mode);
     ASSERT_EQ(fault, "") << "round " << round << ", body:\n"
                          << body << "\nwritten:\n"
