@@ -95,11 +95,13 @@ int ScreenPixelsPerInch() {
 }  // namespace
 
 TForm1::TForm1(FormSeams seams, QWidget* parent)
-    : QWidget(parent), seams_(std::move(seams)) {
+    : QWidget(parent),
+      seams_(std::move(seams)),
+      converter_(seams_.new_service_client) {
   ppi_ = seams_.pixels_per_inch > 0 ? seams_.pixels_per_inch
                                     : ScreenPixelsPerInch();
   state_.text_mode = seams_.text_mode;
-  state_.new_service_client = seams_.new_service_client;
+  state_.converter = &converter_;
   CreateControls();
   FormCreate();
 }

@@ -12,6 +12,7 @@
 
 #include "app/form_seams.h"
 #include "pipeline/run_state.h"
+#include "service/soap_body_converter.h"
 
 class QLabel;
 class QLineEdit;
@@ -87,6 +88,8 @@ class TForm1 : public QWidget {
   void Convert();
 
   FormSeams seams_;
+  // Every body goes to the conversion service through the seam's clients.
+  SoapBodyConverter converter_;
   int ppi_;
   RunState state_;
   std::string source_bytes_;

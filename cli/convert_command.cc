@@ -11,24 +11,26 @@
 #include "cli/file_conversion.h"
 #include "cli/private_temp_dir.h"
 #include "cli/replacing_file.h"
+#include "pipeline/engine_body_converter.h"
+#include "pipeline/run_state.h"
 #include "platform/errors.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
-#include "server/embedded_service.h"
+#include "service/soap_body_converter.h"
 #include "service/soap_client.h"
 
 namespace qvb {
 namespace {
 
-// Starts a service of this process with `threads` workers into `*embedded`
-// unless VONS_SERVICE names one, and returns the factory of clients of the
-// service in use.
-ServiceClientFactory StartService(int threads,
-                                  std::unique_ptr<EmbeddedService>* embedded) {
-  if (ServiceNamedByEnvironment())
-    return CurrentSoapClientFactory(std::nullopt);
-  *embedded = std::make_unique<EmbeddedService>(nullptr, threads);
-  return CurrentSoapClientFactory((*embedded)->Address());
+// The converters of this run: the service that VONS_SERVICE names, over
+// SOAP, or else the engine in this process. A malformed VONS_SERVICE fails
+// here, before anything is read or written.
+BodyConverterFactory ChooseConverters() {
+  if (!ServiceNamedByEnvironment()) {
+    return [] { return std::make_unique<EngineBodyConverter>(); };
+  }
+  ServiceClientFactory clients = CurrentSoapClientFactory(std::nullopt);
+  return [clients] { return std::make_unique<SoapBodyConverter>(clients); };
 }
 
 // Standard input becomes a file, so that it takes the same road as one.
@@ -86,20 +88,19 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
   job.source = input == "-" ? SaveStandardInput(in, temp.path())
                             : SourceToRead(input, temp.path());
 
-  std::unique_ptr<EmbeddedService> embedded;
-  const ServiceClientFactory factory = StartService(1, &embedded);
+  const std::unique_ptr<BodyConverter> converter = ChooseConverters()();
 
   if (to_file) {
     ReplacingFile target(options.output);
     job.diagram_path = target.path();
-    ConvertFile(job, factory, observer);
+    ConvertFile(job, *converter, observer);
     target.Commit();
     return;
   }
   job.diagram_path = temp.path() + kDiagramFileName;
   const bool has_mark = job.mode == TextMode::Utf8Mode;
   try {
-    ConvertFile(job, factory, observer);
+    ConvertFile(job, *converter, observer);
   } catch (...) {
     // What was converted before the failure still reaches the user; a
     // failure of that copy must not hide the first one.
@@ -139,9 +140,7 @@ int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer) {
 
   const int workers =
       static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::unique_ptr<EmbeddedService> embedded;
-  return RunTreeConversion(job, StartService(workers, &embedded), workers,
-                           observer);
+  return RunTreeConversion(job, ChooseConverters(), workers, observer);
 }
 
 }  // namespace qvb

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "cli/tree_conversion.h"
-#include "pipeline/run_state.h"
+#include "pipeline/run_observer.h"
+#include "pipeline/text_mode.h"
 #include "platform/byte_stream.h"
 
 namespace qvb {
@@ -39,9 +40,9 @@ class ConvertObserver : public RunObserver {
 
 // Converts options.inputs[0], a file or "-": encoding detection, the GB
 // re-encoding in GbMode (its copy in a private temporary folder, removed
-// afterwards), one service call per function body through the SOAP client, to
-// the conversion server that VONS_SERVICE names or to a service started inside
-// this process.
+// afterwards), and each function body drawn by the engine inside this
+// process, or, when VONS_SERVICE names a conversion server, by that server
+// through the SOAP client.
 // - The input is read once: standard input, a pipe or a socket is first
 //   copied into the private folder; a device is refused.
 // - With an output file, the file is byte for byte what x.ns.txt would be.
@@ -53,17 +54,18 @@ class ConvertObserver : public RunObserver {
 //   when the run fails part way; with options.functions, only the chosen
 //   functions' declarations and diagrams.
 // `in` is read for "-". `observer` (may be null) hears of progress.
-// Throws UsageError (an output that is the input), IoError (a write to
-// `out` that fails carries its errno), ServiceError.
+// Throws UsageError (an output that is the input, a malformed
+// VONS_SERVICE), IoError (a write to `out` that fails carries its errno),
+// ServiceError.
 void RunConvertCommand(const ConvertOptions& options, std::istream& in,
                        ByteSink& out, ConvertObserver* observer);
 
 // Converts the tree that options.inputs name into the folder options.output
-// (RunTreeConversion), one worker per core, against the service that
-// VONS_SERVICE names or one started inside this process and sized to the
-// workers. Returns the number of files that failed. Throws UsageError when
-// there is no output folder, when it is a file, or when "-" is among the
-// inputs; IoError when the folder cannot be made.
+// (RunTreeConversion), one worker per core, each body drawn by the engine
+// inside this process or by the server that VONS_SERVICE names. Returns the
+// number of files that failed. Throws UsageError when there is no output
+// folder, when it is a file, or when "-" is among the inputs; IoError when the
+// folder cannot be made.
 int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer);
 
 }  // namespace qvb

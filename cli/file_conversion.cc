@@ -13,7 +13,7 @@
 
 namespace qvb {
 
-void ConvertFile(const FileJob& job, const ServiceClientFactory& factory,
+void ConvertFile(const FileJob& job, BodyConverter& converter,
                  RunObserver* observer) {
   RunState state;
   state.text_mode = job.mode;
@@ -22,7 +22,7 @@ void ConvertFile(const FileJob& job, const ServiceClientFactory& factory,
   state.observer = observer;
   state.only_functions = job.only_functions;
   state.chosen_diagrams_only = job.chosen_diagrams_only;
-  state.new_service_client = factory;
+  state.converter = &converter;
   state.source_path = job.source;
   std::string source_bytes;
   if (IsUtf8File(state.source_path, &source_bytes) &&

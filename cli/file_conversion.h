@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/run_state.h"
-#include "service/iquorvimble1.h"
+#include "pipeline/body_converter.h"
+#include "pipeline/run_observer.h"
+#include "pipeline/text_mode.h"
 
 namespace qvb {
 
@@ -25,9 +26,9 @@ struct FileJob {
 };
 
 // Encoding detection, the re-encoding of a UTF-8 source in GbMode, and the
-// run, one call per body with a client from `factory`. Throws IoError,
-// ServiceError.
-void ConvertFile(const FileJob& job, const ServiceClientFactory& factory,
+// run (ConvertSource), one call of `converter` per body. Throws IoError and
+// what `converter` throws.
+void ConvertFile(const FileJob& job, BodyConverter& converter,
                  RunObserver* observer);
 
 // The path to read `path` from. The source is read twice (encoding

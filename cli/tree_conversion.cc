@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -73,7 +74,7 @@ class FileObserver : public RunObserver {
 };
 
 void ConvertOne(const TreeFile& file, const TreeJob& job,
-                const ServiceClientFactory& factory, const std::string& temp,
+                BodyConverter& converter, const std::string& temp,
                 Shared& shared) {
   FileObserver observer(shared, file.source);
   try {
@@ -94,7 +95,7 @@ void ConvertOne(const TreeFile& file, const TreeJob& job,
     one.mode = job.mode;
     one.temp_dir = temp;
     one.only_functions = job.only_functions;
-    ConvertFile(one, factory, &observer);
+    ConvertFile(one, converter, &observer);
     output.Commit();
   } catch (const std::exception& e) {
     shared.Problem(file.source + ": " + e.what());
@@ -104,8 +105,9 @@ void ConvertOne(const TreeFile& file, const TreeJob& job,
 
 }  // namespace
 
-int RunTreeConversion(const TreeJob& job, const ServiceClientFactory& factory,
-                      int workers, TreeObserver* observer) {
+int RunTreeConversion(const TreeJob& job,
+                      const BodyConverterFactory& new_converter, int workers,
+                      TreeObserver* observer) {
   std::error_code error;
   fs::create_directories(job.output_dir, error);
   if (error) throw IoError("cannot create", job.output_dir, error.value());
@@ -123,8 +125,9 @@ int RunTreeConversion(const TreeJob& job, const ServiceClientFactory& factory,
   auto work = [&] {
     try {
       PrivateTempDir temp;
+      const std::unique_ptr<BodyConverter> converter = new_converter();
       for (size_t i; (i = next++) < files.size();) {
-        ConvertOne(files[i], job, factory, temp.path(), shared);
+        ConvertOne(files[i], job, *converter, temp.path(), shared);
       }
     } catch (...) {
       std::lock_guard<std::mutex> lock(setup_mu);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/run_state.h"
-#include "service/iquorvimble1.h"
+#include "pipeline/body_converter.h"
+#include "pipeline/text_mode.h"
 
 namespace qvb {
 
@@ -38,13 +38,14 @@ class TreeObserver {
 };
 
 // Converts every file that ListSourceTree lists for job.paths into
-// job.output_dir, `workers` files at a time, each worker with clients of
-// its own from `factory`. Each diagram file is written beside its target
-// and renamed into place once complete. One file's failure does not stop
+// job.output_dir, `workers` files at a time, each worker with a converter
+// of its own from `new_converter`. Each diagram file is written beside its
+// target and renamed into place once complete. One file's failure does not stop
 // the others. Returns the number of files that failed or could not be
 // listed. Throws IoError when the output folder cannot be made.
-int RunTreeConversion(const TreeJob& job, const ServiceClientFactory& factory,
-                      int workers, TreeObserver* observer);
+int RunTreeConversion(const TreeJob& job,
+                      const BodyConverterFactory& new_converter, int workers,
+                      TreeObserver* observer);
 
 }  // namespace qvb
 

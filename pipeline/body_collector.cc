@@ -11,12 +11,23 @@ bool IsWordByte(char c) {
          (u >= '0' && u <= '9') || u == '_' || u == '$' || u >= 0x80;
 }
 
-// Builds the body text: spaces outside literals collapse into one.
+// Builds the body text: spaces outside literals collapse into one. With
+// `origins`, it records for each byte of the text the offset of the byte
+// of the body it came from.
 class BodyText {
  public:
-  explicit BodyText(size_t capacity) { text_.reserve(capacity); }
+  BodyText(size_t capacity, std::vector<size_t>* origins = nullptr)
+      : origins_(origins) {
+    text_.reserve(capacity);
+    if (origins_) {
+      origins_->clear();
+      origins_->reserve(capacity);
+    }
+  }
 
-  void Code(std::string_view bytes) {
+  // `bytes` start at `offset` in the body.
+  void Code(std::string_view bytes, size_t offset) {
+    if (origins_) return CodeTraced(bytes, offset);
     const size_t size = text_.size();
     text_.resize(size + bytes.size());
     char* w = text_.data() + size;
@@ -34,83 +45,109 @@ class BodyText {
     after_space_ = after_space;
     text_.resize(static_cast<size_t>(w - text_.data()));
   }
-  void Space() {
+  void Space(size_t offset) {
     if (after_space_) return;
-    text_.push_back(' ');
+    Push(' ', offset);
     after_space_ = true;
   }
   // A literal keeps its blank runs whole; a line end inside it (a raw
   // string, an escaped line end) becomes a space like any other.
-  void Literal(std::string_view bytes) {
+  void Literal(std::string_view bytes, size_t offset) {
     for (size_t i = 0; i < bytes.size(); ++i) {
       char c = bytes[i];
       if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
       if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-      text_.push_back(c);
+      Push(c, offset + i);
     }
     after_space_ = false;
   }
-  void LineFeed() {
-    text_.push_back('\n');
+  void LineFeed(size_t offset) {
+    Push('\n', offset);
     after_space_ = false;
   }
   char Last() const { return text_.empty() ? '\0' : text_.back(); }
   std::string Take() {
-    const size_t first = text_.find_first_not_of(" \t\n");
-    text_.erase(0, first == std::string::npos ? text_.size() : first);
+    size_t first = text_.find_first_not_of(" \t\n");
+    if (first == std::string::npos) first = text_.size();
+    text_.erase(0, first);
+    if (origins_) origins_->erase(origins_->begin(), origins_->begin() + first);
     return std::move(text_);
   }
 
  private:
+  void Push(char c, size_t offset) {
+    text_.push_back(c);
+    if (origins_) origins_->push_back(offset);
+  }
+  // Code() for a traced text, kept apart so that the untraced one, which
+  // every conversion runs, stays a plain copy loop.
+  void CodeTraced(std::string_view bytes, size_t offset) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      char c = bytes[i];
+      if (c == ' ' || c == '\t') {
+        if (after_space_) continue;
+        c = ' ';
+        after_space_ = true;
+      } else {
+        after_space_ = false;
+      }
+      Push(c, offset + i);
+    }
+  }
+
   std::string text_;
+  std::vector<size_t>* origins_;
   bool after_space_ = false;
 };
 
 // Turns the tokens of a body (or of one directive in it) into body text.
 class BodyTokens {
  public:
-  BodyTokens(std::string_view text, bool in_directive, BodyText& out)
-      : text_(text), in_directive_(in_directive), out_(out) {}
+  // `text` starts at `base` in the body.
+  BodyTokens(std::string_view text, size_t base, bool in_directive,
+             BodyText& out)
+      : text_(text), base_(base), in_directive_(in_directive), out_(out) {}
 
   void Add(const Token& t) {
     const std::string_view bytes = text_.substr(t.begin, t.end - t.begin);
+    const size_t at = base_ + t.begin;
     switch (t.kind) {
       case TokenKind::kEnd:
         break;
       case TokenKind::kCode:
       case TokenKind::kOpenBrace:
       case TokenKind::kCloseBrace:
-        out_.Code(bytes);
+        out_.Code(bytes, at);
         break;
       case TokenKind::kString:
       case TokenKind::kChar:
       case TokenKind::kRawString:
-        out_.Literal(bytes);
+        out_.Literal(bytes, at);
         break;
       case TokenKind::kLineEnd:
         if (directive_ends_) {
-          out_.LineFeed();
+          out_.LineFeed(at);
           directive_ends_ = false;
         } else {
-          out_.Space();
+          out_.Space(at);
         }
         break;
       case TokenKind::kSplice:
         // Inside a directive the line goes on; elsewhere the backslash is
         // text of its own.
-        if (!in_directive_) out_.Code("\\");
-        out_.Space();
+        if (!in_directive_) out_.Code("\\", at);
+        out_.Space(at);
         break;
       case TokenKind::kLineComment:
         break;  // its line end follows and counts
       case TokenKind::kBlockComment:
         if (IsWordByte(out_.Last()) && t.end < text_.size() &&
             IsWordByte(text_[t.end])) {
-          out_.Space();
+          out_.Space(at);
         }
         break;
       case TokenKind::kDirective: {
-        BodyTokens directive(bytes, /*in_directive=*/true, out_);
+        BodyTokens directive(bytes, at, /*in_directive=*/true, out_);
         SourceLexer lexer(bytes, 0, /*line_has_code=*/true);
         for (Token d = lexer.Next(); d.kind != TokenKind::kEnd;
              d = lexer.Next()) {
@@ -124,6 +161,7 @@ class BodyTokens {
 
  private:
   std::string_view text_;
+  size_t base_;
   bool in_directive_;
   BodyText& out_;
   bool directive_ends_ = false;  // the next line end ends a directive
@@ -131,9 +169,9 @@ class BodyTokens {
 
 }  // namespace
 
-std::string NormaliseBody(std::string_view raw) {
-  BodyText out(raw.size());
-  BodyTokens tokens(raw, /*in_directive=*/false, out);
+std::string NormaliseBody(std::string_view raw, std::vector<size_t>* origins) {
+  BodyText out(raw.size(), origins);
+  BodyTokens tokens(raw, 0, /*in_directive=*/false, out);
   // A body starts right after its `{`, so code stands on its first line.
   SourceLexer lexer(raw, 0, /*line_has_code=*/true);
   for (Token t = lexer.Next(); t.kind != TokenKind::kEnd; t = lexer.Next()) {
@@ -149,7 +187,7 @@ CollectedBody CollectFunctionBody(SourceLexer& source) {
   // The body text is built as the body is read, from the same tokens that
   // NormaliseBody would see.
   BodyText text_out(1024);
-  BodyTokens tokens(text, /*in_directive=*/false, text_out);
+  BodyTokens tokens(text, 0, /*in_directive=*/false, text_out);
   int depth = 1;
   // The conditionals opened inside the body: whether the branch being read
   // counts, and whether one of its branches counted already.

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pipeline/conditional_directive.h"
 #include "pipeline/source_lexer.h"
@@ -38,8 +39,12 @@ CollectedBody CollectFunctionBody(SourceLexer& source);
 // which is an LF (a directive line ending in a backslash goes on over the
 // next line), tabs turned into spaces, runs of spaces outside string and
 // character literals shortened to one, and spaces and LFs at the start
-// removed.
-std::string NormaliseBody(std::string_view raw);
+// removed. With `origins`, *origins becomes as long as the text, entry i
+// the offset in `raw` of the byte that byte i of the text came from: the
+// byte itself, the first byte of the line end or comment a space or LF
+// stands for, or the backslash of a spliced line.
+std::string NormaliseBody(std::string_view raw,
+                          std::vector<size_t>* origins = nullptr);
 
 }  // namespace qvb
 

@@ -20,11 +20,6 @@ const std::array<std::string_view, 22> kBoxGlyphs = {
     "\xE2\x94\xB4", "\xE2\x94\xAC", "\xE2\x94\x9C", "\xE2\x94\x80",
     "\xE2\x94\xBC", "\xE2\x94\x98", "\xE2\x94\x8C"};
 
-void FillBoxTables(RunState& state) {
-  state.box_codes = kBoxCodes;
-  state.box_glyphs = kBoxGlyphs;
-}
-
 size_t RowWidth(std::string_view text) {
   size_t at = text.find('\xBF');
   return at == std::string_view::npos ? 0 : at + 1;
@@ -91,9 +86,7 @@ void Pad(TextWriter& out, size_t columns) {
 }
 
 // `half` is 0 for the GB2312 glyphs and GBK text, 1 for UTF-8.
-void WriteRows(RunState& state, int half) {
-  TextWriter& out = *state.diagram_file;
-  std::string_view text = state.diagram_text;
+void WriteRows(std::string_view text, int half, TextWriter& out) {
   const size_t width = RowWidth(text);
   if (width == 0 || width == text.size()) {
     out.Write(text);
@@ -101,8 +94,8 @@ void WriteRows(RunState& state, int half) {
     return;
   }
   std::array<std::string_view, 256> glyph{};
-  for (size_t i = 0; i < state.box_codes.size(); ++i) {
-    glyph[state.box_codes[i]] = state.box_glyphs[half * 11 + i];
+  for (size_t i = 0; i < kBoxCodes.size(); ++i) {
+    glyph[kBoxCodes[i]] = kBoxGlyphs[half * 11 + i];
   }
   const bool utf8 = half == 1;
   const std::vector<uint8_t> frame = FrameBytes(text, width);
@@ -157,15 +150,20 @@ void WriteRows(RunState& state, int half) {
 
 }  // namespace
 
-void WriteDiagramGb(RunState& state) { WriteRows(state, 0); }
+void WriteDiagramGb(std::string_view diagram_text, TextWriter& out) {
+  WriteRows(diagram_text, 0, out);
+}
 
-void WriteDiagramUtf8(RunState& state) { WriteRows(state, 1); }
+void WriteDiagramUtf8(std::string_view diagram_text, TextWriter& out) {
+  WriteRows(diagram_text, 1, out);
+}
 
-void WriteDiagram(RunState& state) {
-  if (state.text_mode == TextMode::GbMode) {
-    WriteDiagramGb(state);
+void WriteDiagram(std::string_view diagram_text, TextMode mode,
+                  TextWriter& out) {
+  if (mode == TextMode::GbMode) {
+    WriteDiagramGb(diagram_text, out);
   } else {
-    WriteDiagramUtf8(state);
+    WriteDiagramUtf8(diagram_text, out);
   }
 }
 

@@ -7,7 +7,8 @@
 #include <array>
 #include <string_view>
 
-#include "pipeline/run_state.h"
+#include "pipeline/text_mode.h"
+#include "platform/text_writer.h"
 
 namespace qvb {
 
@@ -16,13 +17,10 @@ extern const std::array<unsigned char, 11> kBoxCodes;
 // Their glyphs: entries 0-10 GB2312 (two bytes each), 11-21 UTF-8 (three).
 extern const std::array<std::string_view, 22> kBoxGlyphs;
 
-// Fills state.box_codes and state.box_glyphs with the fixed tables.
-void FillBoxTables(RunState& state);
-
 // The position (from 1) of the first byte 191 in `text`, or 0.
 size_t RowWidth(std::string_view text);
 
-// Writes diagram_text to diagram_file as rows of RowWidth bytes, each
+// Writes `diagram_text` to `out` as rows of RowWidth bytes, each
 // followed by CR LF. A text without a 191, or whose first 191 is its last
 // byte, is written unchanged on one line. Throws IoError, and Exception
 // when the system cannot tell the display width of UTF-8 text.
@@ -34,7 +32,7 @@ size_t RowWidth(std::string_view text);
 // stands, ends within the row and holds no byte of the frame (FrameBytes):
 // its bytes are written unchanged. Otherwise the byte where the reading
 // stands is written alone, a box code as its glyph from the member's half
-// of box_glyphs and any other byte unchanged. So a box code is drawn as a
+// of kBoxGlyphs and any other byte unchanged. So a box code is drawn as a
 // glyph unless it belongs to such a text character, and a byte drawn as a
 // glyph never starts one. A diagram whose text is ASCII and whose box
 // codes all meet as a frame's do is written exactly as it always was.
@@ -47,11 +45,12 @@ size_t RowWidth(std::string_view text);
 // of the row lost in columns right before the next glyph, which is that
 // cell's right border, or at the end of the row when no glyph follows.
 // GBK characters take as many columns as bytes and need no padding.
-void WriteDiagramGb(RunState& state);
-void WriteDiagramUtf8(RunState& state);
+void WriteDiagramGb(std::string_view diagram_text, TextWriter& out);
+void WriteDiagramUtf8(std::string_view diagram_text, TextWriter& out);
 
-// The member that text_mode selects.
-void WriteDiagram(RunState& state);
+// The member that `mode` selects.
+void WriteDiagram(std::string_view diagram_text, TextMode mode,
+                  TextWriter& out);
 
 }  // namespace qvb
 

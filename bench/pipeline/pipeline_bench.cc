@@ -18,10 +18,10 @@
 
 namespace {
 
-class NullService : public qvb::IQuorvimble {
+class NullConverter : public qvb::BodyConverter {
  public:
-  std::u16string CtoVoNS(const std::u16string&) override {
-    return std::u16string{0xDA, 0xC4, 0xBF, 0xB3, u'x', 0xB3, 0xC0, 0xC4, 0xD9};
+  std::string Convert(std::string_view) override {
+    return "\xDA\xC4\xBF\xB3x\xB3\xC0\xC4\xD9";
   }
 };
 
@@ -68,7 +68,8 @@ double TimePipeline(const std::string& source, const std::string& dir) {
   state.text_mode = qvb::TextMode::Utf8Mode;
   state.program_dir = dir;
   state.source_path = source;
-  state.new_service_client = [] { return std::make_shared<NullService>(); };
+  NullConverter converter;
+  state.converter = &converter;
   auto start = std::chrono::steady_clock::now();
   qvb::OpenSourceFile(state);
   qvb::ConvertSource(state);

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/program_dir.h"
 #include "server/embedded_service.h"
+#include "service/soap_body_converter.h"
 #include "service/soap_client.h"
 
 namespace qvb {
@@ -433,7 +434,8 @@ TEST_F(CommandsTest, ConvertsARealFixtureThroughTheEmbeddedService) {
       direct.text_mode = mode;
       direct.diagram_path = work_dir_ + "direct.ns.txt";
       direct.source_path = form.State().source_path;
-      direct.new_service_client = SoapClientFactory(embedded.Address());
+      SoapBodyConverter converter(SoapClientFactory(embedded.Address()));
+      direct.converter = &converter;
       OpenSourceFile(direct);
       ConvertSource(direct);
       EXPECT_EQ(diagram, ReadBytes(direct.diagram_path));

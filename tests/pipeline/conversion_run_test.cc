@@ -1,46 +1,37 @@
+// The conversion of a source text (ConvertText) with a converter in
+// memory, and what ConvertSource adds for the desktop: the diagram file.
 #include "pipeline/conversion_run.h"
 
 #include <string>
 #include <vector>
 
-#include "fake_service.h"
 #include "gtest/gtest.h"
+#include "pipeline/text_conversion.h"
 #include "pipeline_fixture.h"
 #include "platform/errors.h"
-#include "service/convert_body.h"
 #include "tests/testing/temp_dir.h"
 
 namespace qvb {
 namespace {
 
 // The fake's diagram: the body in angle brackets, one raw line (no 191).
-std::u16string Bracketed(const std::u16string& body) {
-  return u"<" + body + u">";
+std::string Bracketed(std::string_view body) {
+  return "<" + std::string(body) + ">";
 }
 
 class ConversionRunTest : public ::testing::Test {
  protected:
-  // Converts `source` (written to a file first) with `service`; returns
-  // the bytes of x.ns.txt.
-  std::string Run(const std::string& source, FakeService& service,
+  // Converts `source` with `converter`; returns the bytes written.
+  std::string Run(const std::string& source, FakeConverter& converter,
                   TextMode mode = TextMode::GbMode) {
-    RunObserver* observer = state_.observer;
-    state_ = RunState();
-    state_.observer = observer;
-    state_.text_mode = mode;
-    state_.program_dir = dir_.path();
-    state_.source_path = dir_.path() + "source.c";
-    state_.new_service_client = service.Factory();
-    dir_.Write("source.c", source);
-    OpenSourceFile(state_);
-    ConvertSource(state_);
-    return Output();
+    TextConversionOptions options;
+    options.text_mode = mode;
+    std::string written;
+    ConvertInto(source, options, converter, &written, observer_);
+    return written;
   }
 
-  std::string Output() { return dir_.Read("x.ns.txt"); }
-
-  TempDir dir_;
-  RunState state_;
+  RunObserver* observer_ = nullptr;
 };
 
 // Two functions around the text outside them, with CR LF line ends.
@@ -82,19 +73,14 @@ const char kExampleOutput[] =
     "\r\n";
 
 TEST_F(ConversionRunTest, WorkedExampleInBothModes) {
-  FakeService gb(Bracketed);
+  FakeConverter gb(Bracketed);
   EXPECT_EQ(Run(kExampleSource, gb, TextMode::GbMode), kExampleOutput);
-  FakeService utf8(Bracketed);
+  FakeConverter utf8(Bracketed);
   EXPECT_EQ(Run(kExampleSource, utf8, TextMode::Utf8Mode),
             std::string("\xEF\xBB\xBF") + kExampleOutput);
 
-  EXPECT_EQ(utf8.calls(), (std::vector<std::u16string>{u"return TWICE(v); }",
-                                                       u"count++; }"}));
-  // One new client per body, the previous one gone before the next is made,
-  // and the last one released when the run ends.
-  EXPECT_EQ(utf8.clients_made(), 2);
-  EXPECT_EQ(utf8.live_at_creation(), (std::vector<int>{0, 0}));
-  EXPECT_EQ(utf8.live_clients(), 0);
+  EXPECT_EQ(utf8.calls(),
+            (std::vector<std::string>{"return TWICE(v); }", "count++; }"}));
 }
 
 // One small source per way the byte-counting rules lost functions or
@@ -136,7 +122,7 @@ TEST_F(ConversionRunTest, FaultFixtures) {
        "int f()\r\n<x(); }>\r\n\r\nint g()\r\n<return 1; }>\r\n"},
   };
   for (const Case& c : cases) {
-    FakeService service(Bracketed);
+    FakeConverter service(Bracketed);
     EXPECT_EQ(Run(c.source, service), c.output) << c.name;
   }
 }
@@ -164,7 +150,7 @@ TEST_F(ConversionRunTest, CxxScopesKeepTheirTextAroundTheDiagrams) {
       "  return sq(x_) + sq(y_);\n"
       "}\n"
       "}  // namespace geo\n";
-  FakeService service(Bracketed);
+  FakeConverter service(Bracketed);
   EXPECT_EQ(Run(source, service),
             "namespace geo {\r\n"
             "namespace {\r\n"
@@ -190,41 +176,41 @@ TEST_F(ConversionRunTest, CxxScopesKeepTheirTextAroundTheDiagrams) {
 }
 
 TEST_F(ConversionRunTest, OnlyTheChosenFunctionsAreConverted) {
-  dir_.Write("source.c",
-             "int f(void) { a(); }\n"
-             "int g(void) {\n  b(); // kept\n}\n"
-             "int A::f() const\n{ c(); }\n");
-  auto convert = [&](std::vector<std::string> only, bool diagrams_only,
-                     FakeService& service) {
-    state_ = RunState();
-    state_.text_mode = TextMode::GbMode;
-    state_.program_dir = dir_.path();
-    state_.source_path = dir_.path() + "source.c";
-    state_.new_service_client = service.Factory();
-    state_.only_functions = std::move(only);
-    state_.chosen_diagrams_only = diagrams_only;
-    OpenSourceFile(state_);
-    ConvertSource(state_);
-    return Output();
+  const std::string source =
+      "int f(void) { a(); }\n"
+      "int g(void) {\n  b(); // kept\n}\n"
+      "int A::f() const\n{ c(); }\n";
+  struct Case {
+    std::vector<std::string> only;
+    bool diagrams_only;
+    std::string output;
+    size_t calls;
+  } cases[] = {
+      {{"f"},
+       false,
+       "int f(void)\r\n<a(); }>\r\n\r\n"
+       "int g(void) {\r\n  b(); // kept\r\n}\r\n"
+       "int A::f() const\r\n<c(); }>\r\n\r\n",
+       2},
+      {{"A::f", "missing"}, true, "int A::f() const\r\n<c(); }>\r\n", 1},
   };
-  FakeService service(Bracketed);
-  EXPECT_EQ(convert({"f"}, false, service),
-            "int f(void)\r\n<a(); }>\r\n\r\n"
-            "int g(void) {\r\n  b(); // kept\r\n}\r\n"
-            "int A::f() const\r\n<c(); }>\r\n\r\n");
-  EXPECT_EQ(service.calls().size(), 2u);
-
-  FakeService only(Bracketed);
-  EXPECT_EQ(convert({"A::f", "missing"}, true, only),
-            "int A::f() const\r\n<c(); }>\r\n");
-  EXPECT_EQ(only.calls().size(), 1u);
+  for (const Case& c : cases) {
+    FakeConverter converter(Bracketed);
+    TextConversionOptions options;
+    options.text_mode = TextMode::GbMode;
+    options.only_functions = c.only;
+    options.chosen_diagrams_only = c.diagrams_only;
+    std::string written;
+    ConvertInto(source, options, converter, &written);
+    EXPECT_EQ(written, c.output);
+    EXPECT_EQ(converter.calls().size(), c.calls);
+  }
 }
 
 TEST_F(ConversionRunTest, DiagramRowsFollowTheHeaderLine) {
-  FakeService service([](const std::u16string&) {
-    return std::u16string{0xDA, 0xC4, 0xBF, 0xC0, 0xC4, 0xD9};
-  });
-  EXPECT_EQ(Run("int f(void) {\n  x;\n}\n", service, TextMode::Utf8Mode),
+  FakeConverter converter(
+      [](std::string_view) { return std::string("\xDA\xC4\xBF\xC0\xC4\xD9"); });
+  EXPECT_EQ(Run("int f(void) {\n  x;\n}\n", converter, TextMode::Utf8Mode),
             "\xEF\xBB\xBF"
             "int f(void)\r\n"
             "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\r\n"
@@ -244,9 +230,9 @@ TEST_F(ConversionRunTest, SourcesWithoutBodiesMakeNoCall) {
       {"int x;", TextMode::Utf8Mode, "\xEF\xBB\xBFint x;"},
   };
   for (const Case& c : cases) {
-    FakeService service(Bracketed);
-    EXPECT_EQ(Run(c.source, service, c.mode), c.output);
-    EXPECT_EQ(service.clients_made(), 0);
+    FakeConverter converter(Bracketed);
+    EXPECT_EQ(Run(c.source, converter, c.mode), c.output);
+    EXPECT_TRUE(converter.calls().empty());
   }
 }
 
@@ -257,78 +243,37 @@ TEST_F(ConversionRunTest, UnclosedBodyKeepsItsTextAfterTheErrorLine) {
       not_closed.push_back(header_line);
     }
   } recorder;
-  FakeService service(Bracketed);
-  state_.observer = &recorder;
-  EXPECT_EQ(Run("int f() {a;}\nint g()\n{b; /* c */\r\"x\rc;\n", service),
+  FakeConverter converter(Bracketed);
+  observer_ = &recorder;
+  EXPECT_EQ(Run("int f() {a;}\nint g()\n{b; /* c */\r\"x\rc;\n", converter),
             "int f()\r\n<a;}>\r\n\r\nint g()\r\n"
             "\r\nFunction Syntax Error\r\n"
             "{b; /* c */\r\n\"x\r\nc;\r\n");
-  EXPECT_EQ(service.calls().size(), 1u);
-  EXPECT_EQ(service.live_clients(), 0);
+  EXPECT_EQ(converter.calls().size(), 1u);
   EXPECT_EQ(recorder.not_closed, std::vector<int>{2});
 }
 
 TEST_F(ConversionRunTest, FailureStopsTheRunAndKeepsWhatWasWritten) {
-  const std::string source = "f1() {a;}\nf2() {b;}\nf3() {c;}\n";
-  FakeService service(Bracketed, /*fail_at=*/2);
+  FakeConverter converter(Bracketed, /*fail_at=*/2);
+  std::string written;
   try {
-    Run(source, service);
+    ConvertInto("f1() {a;}\nf2() {b;}\nf3() {c;}\n", {}, converter, &written);
     FAIL() << "no error";
   } catch (const ServiceError& e) {
     EXPECT_EQ(std::string(e.what()), "service down");
   }
-  EXPECT_EQ(service.calls(), (std::vector<std::u16string>{u"a;}", u"b;}"}));
-  EXPECT_EQ(state_.diagram_text, "<a;}>");
-  EXPECT_EQ(service.live_clients(), 0);
-  EXPECT_EQ(Output(), "f1()\r\n<a;}>\r\n\r\nf2()\r\n");
-
-  // The file was closed: the next run creates it again.
-  FakeService again(Bracketed);
-  EXPECT_EQ(Run("g() {x;}", again), "g()\r\n<x;}>\r\n");
-}
-
-TEST_F(ConversionRunTest, SecondRunLeavesOnlyItsOwnOutput) {
-  FakeService first(Bracketed);
-  Run("int a() {long body of the first run;}\n/* more text */\n", first);
-  FakeService second(Bracketed);
-  EXPECT_EQ(Run("b() {}", second), "b()\r\n<}>\r\n");
-}
-
-TEST_F(ConversionRunTest, DiagramFileThatCannotBeCreatedStopsBeforeReading) {
-  FakeService service(Bracketed);
-  state_.text_mode = TextMode::Utf8Mode;
-  state_.program_dir = dir_.path() + "missing/";
-  state_.source_file = std::make_unique<TextReader>(MemorySource("f() {}"));
-  state_.new_service_client = service.Factory();
-  try {
-    ConvertSource(state_);
-    FAIL() << "no error";
-  } catch (const IoError& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot create " + dir_.path() +
-                                         "missing/x.ns.txt: No such file or "
-                                         "directory");
-  }
-  EXPECT_EQ(state_.source_file->Position(), 0u);
-  EXPECT_EQ(service.clients_made(), 0);
-}
-
-TEST_F(ConversionRunTest, DiagramPathOverridesTheProgramDirectory) {
-  FakeService service(Bracketed);
-  state_.text_mode = TextMode::GbMode;
-  state_.program_dir = dir_.path();
-  state_.diagram_path = dir_.path() + "elsewhere.txt";
-  state_.source_file = std::make_unique<TextReader>(MemorySource("f() {}"));
-  state_.new_service_client = service.Factory();
-  ConvertSource(state_);
-  EXPECT_EQ(dir_.Read("elsewhere.txt"), "f()\r\n<}>\r\n");
+  EXPECT_EQ(converter.calls(), (std::vector<std::string>{"a;}", "b;}"}));
+  EXPECT_EQ(written,
+            "\xEF\xBB\xBF"
+            "f1()\r\n<a;}>\r\n\r\nf2()\r\n");
 }
 
 TEST_F(ConversionRunTest, LongBodiesTravelWhole) {
   std::string body(300000, 'x');
-  FakeService service(Bracketed);
-  std::string output = Run("f() {" + body + ";}", service);
-  ASSERT_EQ(service.calls().size(), 1u);
-  EXPECT_EQ(service.calls()[0].size(), body.size() + 2);
+  FakeConverter converter(Bracketed);
+  std::string output = Run("f() {" + body + ";}", converter);
+  ASSERT_EQ(converter.calls().size(), 1u);
+  EXPECT_EQ(converter.calls()[0].size(), body.size() + 2);
   EXPECT_EQ(output, "f()\r\n<" + body + ";}>\r\n");
 }
 
@@ -339,40 +284,75 @@ TEST_F(ConversionRunTest, ObserverHearsOfEachFunction) {
       seen.push_back({done, bytes});
     }
   } recorder;
-  state_.observer = &recorder;
-  FakeService service(Bracketed);
-  state_.text_mode = TextMode::GbMode;
-  state_.program_dir = dir_.path();
-  state_.source_file =
-      std::make_unique<TextReader>(MemorySource("a() {}\nb() {}\n"));
-  state_.new_service_client = service.Factory();
-  ConvertSource(state_);
+  observer_ = &recorder;
+  FakeConverter converter(Bracketed);
+  Run("a() {}\nb() {}\n", converter);
   EXPECT_EQ(recorder.seen,
             (std::vector<std::pair<int, uint64_t>>{{1, 6}, {2, 13}}));
 }
 
-TEST(ConvertBodyTest, WidensAndNarrowsByteForByte) {
-  FakeService service([](const std::u16string&) {
-    return std::u16string{0x00DA, 0x00C4, 0x00BF, 0x2502};
-  });
-  ServiceCallState call;
-  std::string diagram = "old";
-  ConvertBody(std::string("\x41\x3C\x26\xE4", 4), service.Factory(), &call,
-              &diagram);
-  EXPECT_EQ(call.wide_body_text, (std::u16string{0x41, 0x3C, 0x26, 0xE4}));
-  EXPECT_EQ(diagram, std::string("\xDA\xC4\xBF\x02", 4));
-  EXPECT_EQ(service.live_clients(), 1);
-  call.Reset();
-  EXPECT_EQ(service.live_clients(), 0);
+// What the desktop relies on: x.ns.txt in the program directory or at
+// diagram_path, truncated at every run, closed on every end.
+class ConvertSourceTest : public ::testing::Test {
+ protected:
+  RunState State(const std::string& source, FakeConverter& converter) {
+    RunState state;
+    state.text_mode = TextMode::GbMode;
+    state.program_dir = dir_.path();
+    state.source_file = std::make_unique<TextReader>(MemorySource(source));
+    state.converter = &converter;
+    return state;
+  }
+  std::string Output() { return dir_.Read("x.ns.txt"); }
+
+  TempDir dir_;
+};
+
+TEST_F(ConvertSourceTest, FailureKeepsTheFileAndTheNextRunCreatesItAgain) {
+  FakeConverter failing(Bracketed, /*fail_at=*/2);
+  RunState state = State("f1() {a;}\nf2() {b;}\nf3() {c;}\n", failing);
+  EXPECT_THROW(ConvertSource(state), ServiceError);
+  EXPECT_EQ(Output(), "f1()\r\n<a;}>\r\n\r\nf2()\r\n");
+
+  FakeConverter again(Bracketed);
+  RunState next = State("g() {x;}", again);
+  ConvertSource(next);
+  EXPECT_EQ(Output(), "g()\r\n<x;}>\r\n");
 }
 
-TEST(ConvertBodyTest, FailureLeavesTheDiagramUnchanged) {
-  FakeService service(Bracketed, /*fail_at=*/1);
-  ServiceCallState call;
-  std::string diagram = "previous";
-  EXPECT_THROW(ConvertBody("x;}", service.Factory(), &call, &diagram),
-               ServiceError);
-  EXPECT_EQ(diagram, "previous");
+TEST_F(ConvertSourceTest, SecondRunLeavesOnlyItsOwnOutput) {
+  FakeConverter first(Bracketed);
+  RunState state =
+      State("int a() {long body of the first run;}\n/* more text */\n", first);
+  ConvertSource(state);
+  FakeConverter second(Bracketed);
+  RunState next = State("b() {}", second);
+  ConvertSource(next);
+  EXPECT_EQ(Output(), "b()\r\n<}>\r\n");
+}
+
+TEST_F(ConvertSourceTest, DiagramFileThatCannotBeCreatedStopsBeforeReading) {
+  FakeConverter converter(Bracketed);
+  RunState state = State("f() {}", converter);
+  state.program_dir = dir_.path() + "missing/";
+  try {
+    ConvertSource(state);
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot create " + dir_.path() +
+                                         "missing/x.ns.txt: No such file or "
+                                         "directory");
+  }
+  EXPECT_EQ(state.source_file->Position(), 0u);
+  EXPECT_TRUE(converter.calls().empty());
+}
+
+TEST_F(ConvertSourceTest, DiagramPathOverridesTheProgramDirectory) {
+  FakeConverter converter(Bracketed);
+  RunState state = State("f() {}", converter);
+  state.diagram_path = dir_.path() + "elsewhere.txt";
+  ConvertSource(state);
+  EXPECT_EQ(dir_.Read("elsewhere.txt"), "f()\r\n<}>\r\n");
 }
 
 }  // namespace

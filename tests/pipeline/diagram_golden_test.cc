@@ -32,12 +32,7 @@ TEST_P(GoldenWriting, MatchesReviewedOutput) {
                 diagram.end());
   const TextMode mode =
       GetParam().rfind("gb_", 0) == 0 ? TextMode::GbMode : TextMode::Utf8Mode;
-  std::string written;
-  RunState state = MemoryRun("", &written, mode);
-  FillBoxTables(state);
-  state.diagram_text = diagram;
-  WriteDiagram(state);
-  Flushed(state, written);
+  const std::string written = WrittenDiagram(diagram, mode);
   const fs::path expected = kDir / (GetParam() + ".txt");
   if (std::getenv("QVB_UPDATE_GOLDEN") != nullptr) {
     std::ofstream(expected, std::ios::binary) << written;

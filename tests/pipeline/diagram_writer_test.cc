@@ -11,13 +11,7 @@ namespace qvb {
 namespace {
 
 std::string Write(const std::string& diagram, TextMode mode) {
-  std::string out;
-  RunState state = MemoryRun("", &out, mode);
-  FillBoxTables(state);
-  state.diagram_text = diagram;
-  WriteDiagram(state);
-  EXPECT_EQ(state.diagram_text, diagram);
-  return Flushed(state, out);
+  return WrittenDiagram(diagram, mode);
 }
 
 const std::string kExample =

@@ -7,24 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "fake_service.h"
 #include "gtest/gtest.h"
-#include "pipeline/conversion_run.h"
 #include "pipeline/source_lexer.h"
-#include "platform/byte_stream.h"
+#include "pipeline_fixture.h"
 #include "tests/pipeline/significant_bytes.h"
-#include "tests/testing/temp_dir.h"
 
 namespace qvb {
 namespace {
 
 // The diagram the fake service draws: the body between two markers that
 // no generated source holds.
-constexpr char16_t kOpen = 0x01;
-constexpr char16_t kClose = 0x02;
-
-std::u16string Marked(const std::u16string& body) {
-  return kOpen + body + kClose;
+std::string Marked(std::string_view body) {
+  return "\x01" + std::string(body) + "\x02";
 }
 
 // Reads the diagram file back: copied text (comments still in it) and the
@@ -219,27 +213,23 @@ std::string Mutate(std::string s, SourceGenerator& gen) {
   return s;
 }
 
-std::string Convert(const std::string& source, FakeService& service,
-                    const TempDir& dir) {
-  RunState state;
-  state.text_mode = TextMode::GbMode;
-  state.program_dir = dir.path();
-  state.source_file = std::make_unique<TextReader>(MemorySource(source));
-  state.new_service_client = service.Factory();
-  ConvertSource(state);
-  return dir.Read(kDiagramFileName);
+std::string Convert(const std::string& source, FakeConverter& converter) {
+  TextConversionOptions options;
+  options.text_mode = TextMode::GbMode;
+  std::string written;
+  ConvertInto(source, options, converter, &written);
+  return written;
 }
 
 TEST(NothingLostTest, GeneratedAndMutatedSources) {
-  TempDir dir;
   int bodies = 0;
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     SourceGenerator gen(seed);
     const std::string generated = gen.File();
     for (const std::string& source : {generated, Mutate(generated, gen)}) {
-      FakeService service(Marked);
-      const std::string output = Convert(source, service, dir);
-      bodies += static_cast<int>(service.calls().size());
+      FakeConverter converter(Marked);
+      const std::string output = Convert(source, converter);
+      bodies += static_cast<int>(converter.calls().size());
       ASSERT_EQ(SignificantOfOutput(output), Significant(source, false))
           << "seed " << seed << ", source:\n"
           << source << "\noutput:\n"

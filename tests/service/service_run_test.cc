@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "pipeline/conversion_run.h"
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
 #include "protocol/soap_xml.h"
+#include "service/soap_body_converter.h"
 #include "service/soap_client.h"
 #include "tests/service/raw_http_server.h"
 
@@ -45,15 +48,25 @@ class ServiceRunTest : public ::testing::Test {
   }
 
   RunState Run(const std::string& source, const RawHttpServer& server) {
+    converter_ = std::make_unique<SoapBodyConverter>(
+        SoapClientFactory(server.Address()));
     RunState state;
-    state.text_mode = TextMode::Utf8Mode;
+    state.text_mode = TextMode::GbMode;
     state.diagram_path = dir_ + "/x.ns.txt";
     state.source_file = std::make_unique<TextReader>(MemorySource(source));
-    state.new_service_client = SoapClientFactory(server.Address());
+    state.converter = converter_.get();
     return state;
   }
 
+  std::string Output() const {
+    std::ifstream in(dir_ + "/x.ns.txt", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
   std::string dir_;
+  std::unique_ptr<SoapBodyConverter> converter_;
 };
 
 TEST_F(ServiceRunTest, EachBodyHasAConnectionClosedBeforeTheNextRequest) {
@@ -64,8 +77,8 @@ TEST_F(ServiceRunTest, EachBodyHasAConnectionClosedBeforeTheNextRequest) {
       Run("int a()\n{\n  f();\n}\nint b()\n{\n  g();\n}\n", server);
   ConvertSource(state);
 
-  EXPECT_EQ(state.diagram_text, "\xDA\xBF");
-  EXPECT_FALSE(state.service.current_client);
+  EXPECT_EQ(Output(),
+            "int a()\r\n\xDA\xC4\xBF\r\n\r\nint b()\r\n\xDA\xBF\r\n\r\n");
   ASSERT_TRUE(server.WaitFor("close 2"));
   EXPECT_EQ(server.Events(),
             (std::vector<std::string>{"open 1", "request 1", "close 1",
@@ -92,7 +105,7 @@ TEST_F(ServiceRunTest, AFailureAtTheSecondBodyEndsTheRun) {
   } catch (const ServiceError& e) {
     EXPECT_STREQ(e.what(), "the engine failed");
   }
-  EXPECT_EQ(state.diagram_text, "\xDA\xC4\xBF");
+  EXPECT_EQ(Output(), "int a()\r\n\xDA\xC4\xBF\r\n\r\nint b()\r\n");
   ASSERT_TRUE(server.WaitFor("close 2"));
   EXPECT_EQ(server.Requests().size(), 2u);
 }

@@ -1,7 +1,7 @@
 // A conversion service in memory, for tests of the run: it records every
 // call and answers with a function of the body.
-#ifndef QVB_TESTS_PIPELINE_FAKE_SERVICE_H_
-#define QVB_TESTS_PIPELINE_FAKE_SERVICE_H_
+#ifndef QVB_TESTS_SERVICE_FAKE_SERVICE_H_
+#define QVB_TESTS_SERVICE_FAKE_SERVICE_H_
 
 #include <functional>
 #include <memory>
@@ -68,4 +68,4 @@ class FakeService {
 
 }  // namespace qvb
 
-#endif  // QVB_TESTS_PIPELINE_FAKE_SERVICE_H_
+#endif  // QVB_TESTS_SERVICE_FAKE_SERVICE_H_

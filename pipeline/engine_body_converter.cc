@@ -1,0 +1,12 @@
+#include "pipeline/engine_body_converter.h"
+
+#include "engine/diagram_engine.h"
+#include "protocol/byte_units.h"
+
+namespace qvb {
+
+std::string EngineBodyConverter::Convert(std::string_view body_text) {
+  return Narrow(DrawDiagram(Widen(body_text)));
+}
+
+}  // namespace qvb

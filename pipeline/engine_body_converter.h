@@ -1,0 +1,33 @@
+// The diagram engine called inside the process as a BodyConverter: no
+// server, no connection, the same diagram the conversion service draws.
+#ifndef QVB_PIPELINE_ENGINE_BODY_CONVERTER_H_
+#define QVB_PIPELINE_ENGINE_BODY_CONVERTER_H_
+
+#include <string>
+#include <string_view>
+
+#include "pipeline/body_converter.h"
+
+namespace qvb {
+
+class EngineBodyConverter : public BodyConverter {
+ public:
+  // `width` is the diagram's width in columns. The engine draws 100 columns
+  // whatever it is asked for until DrawDiagram takes a width; the value is
+  // kept so that callers can state theirs now.
+  explicit EngineBodyConverter(int width = 100) : width_(width) {}
+
+  // Widens the body one unit per byte, draws it (DrawDiagram) and narrows
+  // the diagram one byte per unit. Never fails; the engine turns what it
+  // cannot place into text rows.
+  std::string Convert(std::string_view body_text) override;
+
+  int width() const { return width_; }
+
+ private:
+  int width_;
+};
+
+}  // namespace qvb
+
+#endif  // QVB_PIPELINE_ENGINE_BODY_CONVERTER_H_
