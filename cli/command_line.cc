@@ -2,14 +2,19 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/convert_command.h"
 #include "cli/convert_report.h"
+#include "cli/picture_command.h"
 #include "cli/tree_report.h"
+#include "engine/diagram_engine.h"
+#include "picture/cairo_picture.h"
 #include "platform/errors.h"
 #include "server/serve_command.h"
 
@@ -25,7 +30,73 @@ struct ConvertArgs {
   CLI::Option* output_option = nullptr;
   bool gb = false;
   bool utf8 = false;
+  std::string format = "text";
+  std::string width;
+  std::string labels;
+  std::string scale;
 };
+
+// Reads a whole number in [low, high] from `text`; nothing when it is not
+// one.
+std::optional<long> WholeNumber(const std::string& text, long low, long high) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return std::nullopt;
+  return v;
+}
+
+// Checks the picture and layout options and puts them into args.options.
+void TakeFormatOptions(ConvertArgs& args) {
+  ConvertOptions& o = args.options;
+  if (args.format != "text") {
+    o.picture = ParsePictureFormat(args.format);
+    if (!o.picture) {
+      throw UsageError("unknown format '" + args.format +
+                       "' (choose text, svg, png, pdf, html or tex)");
+    }
+  }
+  if (!args.width.empty()) {
+    const auto w = WholeNumber(args.width, kMinDiagramWidth, kMaxDiagramWidth);
+    if (!w) {
+      throw UsageError("--width must be a whole number of columns from " +
+                       std::to_string(kMinDiagramWidth) + " to " +
+                       std::to_string(kMaxDiagramWidth) + ", not '" +
+                       args.width + "'");
+    }
+    o.width = static_cast<int>(*w);
+  }
+  if (!args.labels.empty()) {
+    if (args.labels == "de") {
+      o.labels = IfLabels::kGerman;
+    } else if (args.labels == "en") {
+      o.labels = IfLabels::kEnglish;
+    } else {
+      throw UsageError("--labels must be de or en, not '" + args.labels + "'");
+    }
+    if (!o.picture) {
+      throw UsageError(
+          "--labels is for pictures; add --format svg, png, "
+          "pdf, html or tex");
+    }
+  }
+  if (!args.scale.empty()) {
+    char* end = nullptr;
+    const double v = std::strtod(args.scale.c_str(), &end);
+    if (end != args.scale.c_str() + args.scale.size() || !(v >= kMinPngScale) ||
+        !(v <= kMaxPngScale)) {
+      throw UsageError("--scale must be a number from 0.25 to 8, not '" +
+                       args.scale + "'");
+    }
+    if (o.picture != PictureFormat::kPng) {
+      throw UsageError("--scale is for --format png");
+    }
+    o.scale = v;
+  }
+}
 
 struct ServeArgs {
   std::string host = "127.0.0.1";
@@ -71,6 +142,21 @@ int RunVons(int argc, const char* const* argv, Console console) {
                                  "re-encoded to code page 936 first");
          auto* utf8 = app.add_flag("--utf8", convert.utf8, "UTF-8 box glyphs");
          gb->excludes(utf8);
+         app.add_option("--format", convert.format,
+                        "text (the default): the diagram file; svg, png: "
+                        "one picture per function (into the folder -o, "
+                        "or the only one to standard output); pdf: a "
+                        "document with a page per function; html: a page "
+                        "with diagrams beside their source (over a tree "
+                        "also index.html); tex: a LaTeX document (struktex)");
+         app.add_option("--width", convert.width,
+                        "the diagram's width in columns, frame included "
+                        "(default 100)");
+         app.add_option("--labels", convert.labels,
+                        "the if's marks in pictures: de (ja/nein) or en "
+                        "(yes/no); default T/F");
+         app.add_option("--scale", convert.scale,
+                        "pixels per picture unit for png (default 2)");
        },
        [&](Console& c) {
          if (convert.output_option->count() > 0 &&
@@ -79,6 +165,19 @@ int RunVons(int argc, const char* const* argv, Console console) {
          }
          if (convert.gb) convert.options.mode = TextMode::GbMode;
          if (convert.utf8) convert.options.mode = TextMode::Utf8Mode;
+         TakeFormatOptions(convert);
+         if (convert.options.picture) {
+           if (IsTreeConversion(convert.options)) {
+             TreeReport report(c.err, c.err_is_terminal);
+             const int failed = RunPictureTreeCommand(convert.options, &report);
+             return failed == 0 ? kExitDone : kExitFailed;
+           }
+           const std::string& input = convert.options.inputs.at(0);
+           ConvertReport report(c.err, input == "-" ? "<stdin>" : input,
+                                c.err_is_terminal);
+           RunPictureCommand(convert.options, c.in, c.out, &report);
+           return kExitDone;
+         }
          if (IsTreeConversion(convert.options)) {
            TreeReport report(c.err, c.err_is_terminal);
            const int failed = RunTreeCommand(convert.options, &report);

@@ -11,6 +11,7 @@
 #include "cli/file_conversion.h"
 #include "cli/private_temp_dir.h"
 #include "cli/replacing_file.h"
+#include "engine/layout.h"
 #include "pipeline/engine_body_converter.h"
 #include "pipeline/run_state.h"
 #include "platform/errors.h"
@@ -25,25 +26,19 @@ namespace {
 // The converters of this run: the service that VONS_SERVICE names, over
 // SOAP, or else the engine in this process. A malformed VONS_SERVICE fails
 // here, before anything is read or written.
-BodyConverterFactory ChooseConverters() {
+BodyConverterFactory ChooseConverters(int width) {
   if (!ServiceNamedByEnvironment()) {
-    return [] { return std::make_unique<EngineBodyConverter>(); };
+    return [width] { return std::make_unique<EngineBodyConverter>(width); };
+  }
+  if (width != kWidthBudget) {
+    throw UsageError("--width " + std::to_string(width) +
+                     " cannot go through the service that VONS_SERVICE "
+                     "names, which draws " +
+                     std::to_string(kWidthBudget) +
+                     " columns; unset VONS_SERVICE to draw here");
   }
   ServiceClientFactory clients = CurrentSoapClientFactory(std::nullopt);
   return [clients] { return std::make_unique<SoapBodyConverter>(clients); };
-}
-
-// Standard input becomes a file, so that it takes the same road as one.
-std::string SaveStandardInput(std::istream& in, const std::string& dir) {
-  const std::string path = dir + "stdin.c";
-  TextWriter copy(CreateFileSink(path));
-  char buf[1 << 16];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    copy.Write(std::string_view(buf, static_cast<size_t>(in.gcount())));
-  }
-  if (in.bad()) throw IoError("cannot read standard input");
-  copy.Close();
-  return path;
 }
 
 void CopyToSink(const std::string& path, bool skip_mark, ByteSink& out) {
@@ -88,7 +83,8 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
   job.source = input == "-" ? SaveStandardInput(in, temp.path())
                             : SourceToRead(input, temp.path());
 
-  const std::unique_ptr<BodyConverter> converter = ChooseConverters()();
+  const std::unique_ptr<BodyConverter> converter =
+      ChooseConverters(options.width)();
 
   if (to_file) {
     ReplacingFile target(options.output);
@@ -140,7 +136,8 @@ int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer) {
 
   const int workers =
       static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return RunTreeConversion(job, ChooseConverters(), workers, observer);
+  return RunTreeConversion(job, ChooseConverters(options.width), workers,
+                           observer);
 }
 
 }  // namespace qvb

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "cli/tree_conversion.h"
+#include "engine/layout.h"
+#include "picture/figure.h"
+#include "pipeline/picture_conversion.h"
 #include "pipeline/run_observer.h"
 #include "pipeline/text_mode.h"
 #include "platform/byte_stream.h"
@@ -26,6 +29,13 @@ struct ConvertOptions {
   // Only the functions of these names are converted (see
   // RunState::only_functions); empty: all.
   std::vector<std::string> functions;
+  // The layout's column budget, frame included, for text and pictures.
+  int width = kWidthBudget;
+  // Pictures in place of the diagram file (see RunPictureCommand); unset:
+  // text.
+  std::optional<PictureFormat> picture;
+  IfLabels labels = IfLabels::kLetters;
+  double scale = kDefaultPngScale;
 };
 
 // True when `options` convert a tree: several inputs, or a folder.

@@ -61,4 +61,16 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::string SaveStandardInput(std::istream& in, const std::string& dir) {
+  const std::string path = dir + "stdin.c";
+  TextWriter copy(CreateFileSink(path));
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    copy.Write(std::string_view(buf, static_cast<size_t>(in.gcount())));
+  }
+  if (in.bad()) throw IoError("cannot read standard input");
+  copy.Close();
+  return path;
+}
+
 }  // namespace qvb

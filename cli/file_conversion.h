@@ -3,6 +3,7 @@
 #ifndef QVB_CLI_FILE_CONVERSION_H_
 #define QVB_CLI_FILE_CONVERSION_H_
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ void ConvertFile(const FileJob& job, BodyConverter& converter,
 // device, which is no source file (/dev/zero would never end), or when the
 // copy fails.
 std::string SourceToRead(const std::string& path, const std::string& temp_dir);
+
+// Copies standard input into `dir` (with its trailing '/') as "stdin.c",
+// so that it takes the same road as a file; returns the copy's path.
+// Throws IoError.
+std::string SaveStandardInput(std::istream& in, const std::string& dir);
 
 // True when `a` and `b` name the same existing file, by any name or link.
 bool SameFile(const std::string& a, const std::string& b);

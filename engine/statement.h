@@ -64,9 +64,16 @@ struct Node {
   int body_pref = 0;   // kMulti
 };
 
-// Owns the nodes of one diagram; pointers stay valid while it lives.
+// Owns the nodes of one diagram; pointers stay valid while it lives and
+// when it moves. A copy would point into its original, so there is none.
 class StatementTree {
  public:
+  StatementTree() = default;
+  StatementTree(const StatementTree&) = delete;
+  StatementTree& operator=(const StatementTree&) = delete;
+  StatementTree(StatementTree&&) = default;
+  StatementTree& operator=(StatementTree&&) = default;
+
   Node* Make(NodeKind kind) {
     nodes_.emplace_back();
     nodes_.back().kind = kind;

@@ -6,7 +6,7 @@
 namespace qvb {
 
 std::string EngineBodyConverter::Convert(std::string_view body_text) {
-  return Narrow(DrawDiagram(Widen(body_text)));
+  return Narrow(DrawDiagram(Widen(body_text), nullptr, width_));
 }
 
 }  // namespace qvb

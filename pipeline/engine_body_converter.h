@@ -12,9 +12,8 @@ namespace qvb {
 
 class EngineBodyConverter : public BodyConverter {
  public:
-  // `width` is the diagram's width in columns. The engine draws 100 columns
-  // whatever it is asked for until DrawDiagram takes a width; the value is
-  // kept so that callers can state theirs now.
+  // `width` is the column budget of every diagram, frame included (see
+  // DrawDiagram).
   explicit EngineBodyConverter(int width = 100) : width_(width) {}
 
   // Widens the body one unit per byte, draws it (DrawDiagram) and narrows

@@ -1,0 +1,69 @@
+// The picture formats of one source text: every chosen function drawn by
+// the engine in this process and written as SVG, PNG, PDF, HTML or LaTeX.
+#ifndef QVB_PIPELINE_PICTURE_CONVERSION_H_
+#define QVB_PIPELINE_PICTURE_CONVERSION_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/layout.h"
+#include "picture/figure.h"
+
+namespace qvb {
+
+enum class PictureFormat { kSvg, kPng, kPdf, kHtml, kTex };
+
+// "svg", "png", "pdf", "html" or "tex"; nothing for any other name.
+std::optional<PictureFormat> ParsePictureFormat(std::string_view name);
+
+// The file name suffix of `format`, with its dot.
+std::string_view PictureSuffix(PictureFormat format);
+
+// Whether `format` writes a file per function (SVG, PNG) rather than one
+// per source file.
+bool IsPerFunction(PictureFormat format);
+
+inline constexpr double kDefaultPngScale = 2;
+
+struct PictureOptions {
+  PictureFormat format = PictureFormat::kSvg;
+  int width = kWidthBudget;  // the layout's column budget, as for text
+  IfLabels labels = IfLabels::kLetters;
+  double scale = kDefaultPngScale;  // PNG only
+  // When not empty, only these functions (IsChosen).
+  std::vector<std::string> only_functions;
+};
+
+struct PictureFile {
+  // Per function: the function's name made safe for file systems (every
+  // byte but letters, digits, `_`, `-`, `~` and `.` as `_`, `::` as `.`,
+  // never starting with `.`, at most 200 bytes; "function" when the
+  // declaration hides it), then `.LINE` when another function of the same
+  // source gets the same name, then the suffix: `f.svg`, `A.f.42.png`.
+  // Per source file: empty.
+  std::string name;
+  std::string bytes;
+};
+
+struct PictureResult {
+  std::vector<PictureFile> files;
+  // Every chosen function in source order: its name (or declaration when
+  // the name is hidden), as an index lists it.
+  std::vector<std::string> functions;
+  // The declaration lines of bodies that never close. They get no
+  // picture; a PDF page, the HTML page and the LaTeX document say so.
+  std::vector<int> unclosed_lines;
+};
+
+// Draws every function of `source` (read as UTF-8) that options choose,
+// each at options.width. `title` names the source in documents (PDF page
+// titles are the declarations; the HTML page and the LaTeX document are
+// headed by `title`). Throws Exception when a PNG would be too large.
+PictureResult DrawPictures(std::string_view source, std::string_view title,
+                           const PictureOptions& options);
+
+}  // namespace qvb
+
+#endif  // QVB_PIPELINE_PICTURE_CONVERSION_H_
