@@ -116,12 +116,14 @@ void RunPictureCommand(const ConvertOptions& options, std::istream& in,
     for (int line : result.unclosed_lines) observer->OnBodyNotClosed(line);
   }
   CheckChosen(result, options, shown);
-  if (to_output) {
+  if (to_output && IsPerFunction(picture.format)) {
     const std::string name =
         input == "-" ? "stdin" : fs::path(input).filename().string();
-    WriteResult(result, picture,
-                IsPerFunction(picture.format) ? fs::path(options.output) / name
-                                              : fs::path(options.output));
+    WriteResult(result, picture, fs::path(options.output) / name);
+    return;
+  }
+  if (to_output) {
+    WriteWholeFile(options.output, result.files.at(0).bytes);
     return;
   }
   if (result.files.size() != 1) {

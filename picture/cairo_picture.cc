@@ -164,6 +164,10 @@ std::string WritePng(const Figure& figure, double scale) {
   Check(cairo_surface_status(surface.get()), "cannot make the picture");
   {
     Owned<cairo_t> cr(cairo_create(surface.get()));
+    // The last column and row of pixels lie past the figure's edge when
+    // its size in pixels is not whole; a new surface is black.
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
     cairo_scale(cr.get(), scale, scale);
     FigurePainter(cr.get()).Paint(figure);
     Check(cairo_status(cr.get()), "cannot draw the picture");

@@ -16,40 +16,104 @@ constexpr double kWedge = kColumnWidth / 2;
 // How far a dashed box stays inside its cell's lines.
 constexpr double kInset = 2.5;
 
+// The most an if's header grows so that its condition fits between the
+// diagonals from its top corners; a longer condition gets the diagonals
+// below its text instead.
+constexpr double kMaxHeaderGrowth = 2.5 * kTextRowHeight;
+
 class Geometry {
  public:
   explicit Geometry(const DiagramLayout& layout)
-      : top_(layout.height + 1, 0.0), extra_(layout.height, 0.0) {
-    std::vector<bool> text(layout.height, false);
+      : base_(layout.height, kLineRowHeight),
+        extra_(layout.height, 0.0),
+        top_(layout.height + 1, kMargin),
+        diagonal_top_(layout.blocks.size(), -1.0) {
+    std::vector<std::vector<const PlacedText*>> by_row(layout.height);
     for (const PlacedText& t : layout.texts) {
-      if (t.row >= 0 && t.row < layout.height) text[t.row] = true;
+      if (t.row < 0 || t.row >= layout.height) continue;
+      base_[t.row] = kTextRowHeight;
+      if (t.label.empty()) by_row[t.row].push_back(&t);
     }
-    for (const DrawnBlock& b : layout.blocks) {
+    std::vector<size_t> ifs;
+    for (size_t i = 0; i < layout.blocks.size(); ++i) {
+      const DrawnBlock& b = layout.blocks[i];
       if (b.kind == BlockKind::kIfHead && b.bottom < layout.height) {
-        extra_[b.bottom] = kTextRowHeight;
+        ifs.push_back(i);
       }
     }
-    top_[0] = kMargin;
-    for (int r = 0; r < layout.height; ++r) {
-      top_[r + 1] =
-          top_[r] + (text[r] ? kTextRowHeight : kLineRowHeight) + extra_[r];
-    }
+    // Top to bottom: a header's size depends only on the rows above its
+    // split.
+    std::stable_sort(ifs.begin(), ifs.end(), [&](size_t a, size_t b) {
+      return layout.blocks[a].bottom < layout.blocks[b].bottom;
+    });
+    for (size_t i : ifs) FitHeader(layout.blocks[i], i, by_row);
+    Extend(layout.height);
   }
 
   double height() const { return top_.back() + kMargin; }
   double Column(int col) const { return kMargin + col * kColumnWidth; }
   double LineX(int col) const { return Column(col) + kColumnWidth / 2; }
   double LineY(int row) const {
-    return (top_[row] + extra_[row] + top_[row + 1]) / 2;
+    return top_[row] + extra_[row] + base_[row] / 2;
   }
   double Baseline(int row) const { return top_[row] + extra_[row] + kBaseline; }
+  // Where block `i`'s diagonals start: at its top corners (a negative
+  // value), or at this height on its sides.
+  double DiagonalTop(size_t i) const { return diagonal_top_[i]; }
 
  private:
+  // Makes top_ valid through row `row`.
+  void Extend(int row) {
+    for (; done_ < row; ++done_) {
+      top_[done_ + 1] = top_[done_] + base_[done_] + extra_[done_];
+    }
+  }
+
+  // Gives the if's split row room above its line for the two marks, and
+  // more when the condition would cross the diagonals.
+  void FitHeader(const DrawnBlock& b, size_t index,
+                 const std::vector<std::vector<const PlacedText*>>& by_row) {
+    const int sep = b.bottom;
+    Extend(sep);
+    const double x0 = LineX(b.left), x1 = LineX(b.right), xm = LineX(b.split);
+    const double y0 = LineY(b.top);
+    double need = 0;
+    bool fits = true;
+    for (int row = b.top + 1; row < sep; ++row) {
+      for (const PlacedText* t : by_row[row]) {
+        if (t->col <= b.left || t->col >= b.right) continue;
+        const double tx0 = Column(t->col) - 2;
+        const double tx1 = Column(t->col + int(t->end - t->begin)) + 2;
+        const double depth = Baseline(row) + 4 - y0;
+        if (tx0 <= x0 || tx1 >= x1) {
+          fits = false;
+          continue;
+        }
+        need = std::max({need, depth * (xm - x0) / (tx0 - x0),
+                         depth * (x1 - xm) / (x1 - tx1)});
+      }
+    }
+    const double height = top_[sep] + base_[sep] / 2 - y0;
+    double extra = kTextRowHeight;
+    if (fits && need - height <= kMaxHeaderGrowth) {
+      extra = std::max(extra, need - height);
+    } else {
+      // Below the text the diagonals need a little more room to read as
+      // the header's shape.
+      diagonal_top_[index] = top_[sep];
+      extra = 1.5 * kTextRowHeight;
+    }
+    extra_[sep] = std::max(extra_[sep], extra);
+  }
+
+  std::vector<double> base_;   // each row's own height: text or line only
+  std::vector<double> extra_;  // room above a row's own for an if's header
   std::vector<double> top_;    // of each row, and the bottom of the last
-  std::vector<double> extra_;  // room above a row's own for an if's marks
+  std::vector<double> diagonal_top_;
+  int done_ = 0;
 };
 
-void AddBlockShapes(const DrawnBlock& b, const Geometry& g,
+void AddBlockShapes(const DrawnBlock& b, size_t index, const Geometry& g,
                     const FigureOptions& options, Figure& f) {
   const double x0 = g.LineX(b.left), x1 = g.LineX(b.right);
   const double y0 = g.LineY(b.top), y1 = g.LineY(b.bottom);
@@ -69,8 +133,9 @@ void AddBlockShapes(const DrawnBlock& b, const Geometry& g,
     }
     case BlockKind::kIfHead: {
       const double xm = g.LineX(b.split);
-      f.lines.push_back({x0, y0, xm, y1});
-      f.lines.push_back({x1, y0, xm, y1});
+      const double from = g.DiagonalTop(index) < 0 ? y0 : g.DiagonalTop(index);
+      f.lines.push_back({x0, from, xm, y1});
+      f.lines.push_back({x1, from, xm, y1});
       const auto [yes, no] = IfMarks(options.labels);
       const double baseline = y1 - 4;
       f.texts.push_back({g.Column(b.left + 1), baseline, std::string(yes),
@@ -142,7 +207,9 @@ Figure MakeFigure(const DiagramLayout& layout, std::string_view body,
     f.lines.push_back(
         {g.LineX(r.col0), g.LineY(r.row0), g.LineX(r.col1), g.LineY(r.row1)});
   }
-  for (const DrawnBlock& b : layout.blocks) AddBlockShapes(b, g, options, f);
+  for (size_t i = 0; i < layout.blocks.size(); ++i) {
+    AddBlockShapes(layout.blocks[i], i, g, options, f);
+  }
   std::stable_sort(f.blocks.begin(), f.blocks.end(),
                    [](const FigureBlock& a, const FigureBlock& b) {
                      return a.source.begin < b.source.begin;

@@ -15,13 +15,13 @@
 #include "tests/testing/files.h"
 #include "tests/testing/temp_dir.h"
 #include "tests/testing/terminal_columns.h"
+#include "vons_fixture.h"
 
 namespace qvb {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kVons = VONS_BINARY;
 const std::string kData = std::string(QVB_TEST_DATA) + "/cli/";
 const std::string kExamples = QVB_EXAMPLES;
 const std::string kMark = "\xEF\xBB\xBF";
@@ -33,38 +33,6 @@ const std::string kChineseGbk = "\xD6\xD0\xCE\xC4";
 // writer would turn into glyphs.
 const std::string kBodyTextUtf8 = "\xE6\xB1\x89\xE5\xAD\x97";
 const std::string kBodyTextGbk = "\xBA\xBA\xD7\xD6";
-
-// A loopback port that nothing listens on.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
-class VonsTest : public ::testing::Test {
- protected:
-  // Runs vons with the embedded service and an English locale unless
-  // `env` says otherwise.
-  ProcessResult Vons(std::vector<std::string> args,
-                     std::map<std::string, std::optional<std::string>> env = {},
-                     const std::string& input = "") {
-    env.try_emplace("VONS_SERVICE", std::nullopt);
-    env.try_emplace("LC_ALL", std::nullopt);
-    env.try_emplace("LC_CTYPE", std::nullopt);
-    env.try_emplace("LANG", "C.UTF-8");
-    args.insert(args.begin(), kVons);
-    return RunProcess(args, env, input);
-  }
-
-  TempDir temp_;
-  const std::string dir_ = temp_.path();
-};
 
 TEST_F(VonsTest, ExamplesMatchTheirGoldenOutputs) {
   int compared = 0;
