@@ -17,9 +17,13 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-# What only the tests use (the installation test's Debian tools).
+# What only the tests use: the installation test's Debian tools, the
+# picture checkers, and puppeteer-core (from npm, at the version the lock
+# file names) to drive Debian's chromium.
 test-deps:
 	@bash scripts/install-deps.sh test
+	@test -d tests/browser/node_modules/puppeteer-core || \
+	  (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)

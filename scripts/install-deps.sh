@@ -34,7 +34,7 @@ case "${1:-}" in
   package) packages+=(dpkg-dev file) ;;
   test)
     packages+=(dpkg-dev file lintian man-db
-      poppler-utils libxml2-utils
+      poppler-utils libxml2-utils w3c-sgml-lib
       texlive-latex-base texlive-latex-recommended texlive-science lmodern
       chromium nodejs)
     ;;
