@@ -1,7 +1,9 @@
 // Converting a whole project: `vons convert DIR -o OUT` in one process,
 // side by side with a loop of one `vons convert FILE -o OUT` per file (the
-// way to do it before trees were taken whole) and with the diagram engine
-// alone drawing the same bodies on one thread (the work that cannot go).
+// way to do it before trees were taken whole), with the diagram engine
+// alone drawing the same bodies on one thread (the work that cannot go),
+// and with the picture formats of the same tree. Last, the PDF of one
+// file of about 10,000 lines (one process, one thread).
 //
 // Usage: tree_bench [FILES] [ROUNDS]   (defaults 500 and 3)
 
@@ -80,10 +82,12 @@ int Run(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-double TimeTree(const std::string& src, const std::string& out) {
+double TimeTree(const std::string& src, const std::string& out,
+                const std::string& format = "text") {
   fs::remove_all(out);
   auto start = Clock::now();
-  if (Run({VONS_BINARY, "convert", src, "--utf8", "-o", out}) != 0) {
+  if (Run({VONS_BINARY, "convert", src, "--utf8", "--format", format, "-o",
+           out}) != 0) {
     std::fprintf(stderr, "vons failed on the tree\n");
     std::exit(1);
   }
@@ -148,11 +152,18 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::u16string> bodies = Bodies(texts);
 
+  const std::vector<std::string> kPictures = {"svg", "png", "pdf", "html",
+                                              "tex"};
   std::vector<double> tree, loop, engine;
+  std::vector<std::vector<double>> pictures(kPictures.size());
   for (int r = 0; r < rounds; ++r) {
     tree.push_back(TimeTree(src, dir + "out-tree"));
     loop.push_back(TimeLoop(files, dir + "out-loop"));
     engine.push_back(TimeEngine(bodies));
+    for (size_t k = 0; k < kPictures.size(); ++k) {
+      pictures[k].push_back(
+          TimeTree(src, dir + "out-" + kPictures[k], kPictures[k]));
+    }
   }
   const double t = Median(tree), l = Median(loop), e = Median(engine);
   std::printf("project: %d files, %zu functions; rounds: %d (medians)\n", count,
@@ -165,6 +176,32 @@ int main(int argc, char** argv) {
       "engine alone, one thread:         %7.2f s  (tree takes %.2fx its "
       "time)\n",
       e, t / e);
+  for (size_t k = 0; k < kPictures.size(); ++k) {
+    const double p = Median(pictures[k]);
+    std::printf("--format %-4s over the tree:       %7.2f s  (%.2fx the text)\n",
+                kPictures[k].c_str(), p, p / t);
+  }
+
+  // One long file: whole files of the generator until 10,000 lines.
+  std::string big;
+  for (int i = 0; std::count(big.begin(), big.end(), '\n') < 10000; ++i) {
+    big += GenerateFile(i);
+  }
+  const std::string big_path = dir + "big.c";
+  std::ofstream(big_path) << big;
+  std::vector<double> pdf;
+  for (int r = 0; r < rounds; ++r) {
+    auto start = Clock::now();
+    if (Run({VONS_BINARY, "convert", big_path, "--format", "pdf", "-o",
+             dir + "big.pdf"}) != 0) {
+      std::fprintf(stderr, "vons failed on the long file\n");
+      return 1;
+    }
+    pdf.push_back(Seconds(Clock::now() - start));
+  }
+  std::printf("PDF of one file of %ld lines:    %7.2f s\n",
+              static_cast<long>(std::count(big.begin(), big.end(), '\n')),
+              Median(pdf));
   fs::remove_all(dir);
   return 0;
 }
