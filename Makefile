@@ -75,6 +75,7 @@ bench: build
 
 SOURCES = find . -path ./$(BUILD) -prune -o -path ./$(ASAN_BUILD) -prune -o \
 	  -path ./$(FUZZ_BUILD) -prune -o -path ./.git -prune -o \
+	  -path ./tests/browser/node_modules -prune -o \
 	  \( -name '*.h' -o -name '*.cc' \) -print
 
 format:

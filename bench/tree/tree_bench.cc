@@ -178,8 +178,9 @@ int main(int argc, char** argv) {
       e, t / e);
   for (size_t k = 0; k < kPictures.size(); ++k) {
     const double p = Median(pictures[k]);
-    std::printf("--format %-4s over the tree:       %7.2f s  (%.2fx the text)\n",
-                kPictures[k].c_str(), p, p / t);
+    std::printf(
+        "--format %-4s over the tree:       %7.2f s  (%.2fx the text)\n",
+        kPictures[k].c_str(), p, p / t);
   }
 
   // One long file: whole files of the generator until 10,000 lines.
