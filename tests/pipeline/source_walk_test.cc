@@ -87,7 +87,7 @@ TEST(SourceWalkTest, FunctionsInSourceOrderWithTheirPlaces) {
     std::string_view declaration;
     int header_line;
     bool closed;
-    std::string_view raw_body;
+    std::string raw_body;
   } expected[] = {
       {"int f(void)", 1, true,
        kSource.substr(kSource.find("{") + 1,
