@@ -3,9 +3,13 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -148,6 +152,51 @@ class FigurePainter {
   Owned<PangoFontDescription> note_;
 };
 
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
+// The picture is drawn in greys only, so it is written as an 8-bit grey
+// PNG with fast compression: cairo's own writer keeps three colour channels
+// and compresses hard, which made writing nine tenths of the time.
+std::string EncodeGrayPng(cairo_surface_t* surface) {
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* pixels = cairo_image_surface_get_data(surface);
+  std::string out;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    throw Exception("cannot write the picture: out of memory");
+  }
+  std::vector<png_byte> row(static_cast<size_t>(width));
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw Exception("cannot write the picture");
+  }
+  png_set_write_fn(png, &out, AppendPng, nullptr);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    // RGB24 pixels are 32-bit words; their green byte is the grey.
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(
+        pixels + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < width; ++x) row[x] = static_cast<png_byte>(px[x] >> 8);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 }  // namespace
 
 std::string WritePng(const Figure& figure, double scale) {
@@ -172,10 +221,8 @@ std::string WritePng(const Figure& figure, double scale) {
     FigurePainter(cr.get()).Paint(figure);
     Check(cairo_status(cr.get()), "cannot draw the picture");
   }
-  std::string png;
-  Check(cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &png),
-        "cannot write the picture");
-  return png;
+  cairo_surface_flush(surface.get());
+  return EncodeGrayPng(surface.get());
 }
 
 struct PdfDocument::State {

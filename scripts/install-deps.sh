@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libxml2-dev libcpp-httplib-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   fonts-liberation
-  libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-wqy-microhei
+  libcairo2-dev libpango1.0-dev libpng-dev fonts-dejavu-core fonts-wqy-microhei
   curl
   universal-ctags
   nginx-light
