@@ -20,6 +20,7 @@
 #include "encoding/ansi_code_page.h"
 #include "encoding/ansi_copy.h"
 #include "encoding/memo_lines.h"
+#include "encoding/utf16_source.h"
 #include "encoding/utf8_detection.h"
 #include "pipeline/conversion_run.h"
 #include "platform/errors.h"
@@ -257,6 +258,10 @@ void TForm1::BCRunClick() {
     state_.source_path = QFile::encodeName(Edit1->text()).toStdString();
     if (!FileExists(state_.source_path)) return ShowPlain(kFileNotFoundMessage);
     bool utf8 = IsUtf8File(state_.source_path, &source_bytes_);
+    if (MakeUtf8CopyOfUtf16(&source_bytes_, state_.program_dir,
+                            &state_.source_path)) {
+      utf8 = true;
+    }
     if (state_.text_mode == TextMode::GbMode && utf8) {
       MakeAnsiCopy(source_bytes_, state_.program_dir, &state_.source_path);
     }
