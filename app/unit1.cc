@@ -252,10 +252,16 @@ void TForm1::Convert() {
   ConvertSource(state_);
 }
 
+std::string TForm1::SourcePathOf(const QString& field) const {
+  if (field == kClipboardCopyName)
+    return state_.program_dir + field.toStdString();
+  return QFile::encodeName(field).toStdString();
+}
+
 void TForm1::BCRunClick() {
   Guarded([&] {
     if (!Online()) return ShowPlain(kInternetMessage);
-    state_.source_path = QFile::encodeName(Edit1->text()).toStdString();
+    state_.source_path = SourcePathOf(Edit1->text());
     if (!FileExists(state_.source_path)) return ShowPlain(kFileNotFoundMessage);
     bool utf8 = IsUtf8File(state_.source_path, &source_bytes_);
     if (MakeUtf8CopyOfUtf16(&source_bytes_, state_.program_dir,
@@ -281,7 +287,7 @@ void TForm1::BClipRunClick() {
         state_.text_mode == TextMode::GbMode ? AnsiCodePage::kCp936
                                              : AnsiCodePage::kUtf8);
     Memo1->setPlainText(*text);
-    state_.source_path = kClipboardCopyName;
+    state_.source_path = state_.program_dir + kClipboardCopyName;
     std::unique_ptr<TextWriter> copy = CreateTextFile(state_.source_path);
     for (std::string_view line : MemoLines(bytes)) {
       copy->Write(line);

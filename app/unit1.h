@@ -34,6 +34,9 @@ inline constexpr char kInternetMessage[] = "Internet not connected! ";
 inline constexpr char kFileNotFoundMessage[] = "File not found!";
 inline constexpr char kNoClipboardTextMessage[] =
     "There is no text on the Clipboard";
+// The clipboard's text is saved under this name beside x.ns.txt, never in
+// the current folder, where it could overwrite a user's file; the field's
+// default names it.
 inline constexpr char kClipboardCopyName[] = "c1.c";
 inline constexpr char kSourceFilter[] = "Source files (*.c *.cpp)";
 
@@ -86,6 +89,9 @@ class TForm1 : public QWidget {
   bool Online();
   // Opens source_path and runs the conversion into the diagram file.
   void Convert();
+  // The file the field names: the clipboard's copy for its default name,
+  // else the field's text as a path.
+  std::string SourcePathOf(const QString& field) const;
 
   FormSeams seams_;
   // Every body goes to the conversion service through the seam's clients.

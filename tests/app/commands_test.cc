@@ -95,7 +95,7 @@ TEST_F(CommandsTest, MessagesEndTheCommandAndNothingElseHappens) {
 TEST_F(CommandsTest, SecondProbeUrlIsTriedWhenTheFirstFails) {
   probe_answers_ = {{"http://probe-one/ ", false},
                     {"http://probe-two/ ", true}};
-  WriteBytes(work_dir_ + "c1.c", "int a;\r\n");
+  WriteBytes(program_dir_ + "c1.c", "int a;\r\n");  // the field's default
   Form().BCRunClick();
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(probed_, (std::vector<std::string>{"http://probe-one/ ",
@@ -137,8 +137,8 @@ TEST_F(CommandsTest, ClipboardCopyBytes) {
     clipboard_ = c.text;
     Form().BClipRunClick();
     EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(ReadBytes(work_dir_ + "c1.c"), c.copy);
-    EXPECT_EQ(Form().State().source_path, "c1.c");
+    EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), c.copy);
+    EXPECT_EQ(Form().State().source_path, program_dir_ + "c1.c");
     // The text control keeps the text, with its line ends as LF.
     EXPECT_EQ(Form().Memo1->toPlainText(),
               QString(c.text).replace("\r\n", "\n").replace('\r', '\n'));
@@ -160,6 +160,27 @@ TEST_F(CommandsTest, EditDefaultConvertsTheClipboardCopy) {
   EXPECT_EQ(Diagram(), from_clipboard);
   EXPECT_EQ(service_->bodies.size(), 2u);
   EXPECT_EQ(Buttons(), std::make_pair(false, false));
+}
+
+// The copy goes beside x.ns.txt: a user's c1.c in the current folder
+// stays as it was, and a current folder that takes no file is no matter.
+TEST_F(CommandsTest, TheClipboardCopyStaysBesideTheDiagram) {
+  WriteBytes(work_dir_ + "c1.c", "the user's own");
+  clipboard_ = "int a;";
+  Form().BClipRunClick();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(ReadBytes(work_dir_ + "c1.c"), "the user's own");
+  EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), "int a;\r\n\r\n");
+  EXPECT_EQ(Entries(work_dir_), std::vector<std::string>{"c1.c"});
+
+  // /proc takes no file, whoever asks.
+  ASSERT_EQ(chdir("/proc"), 0);
+  form_.reset();
+  clipboard_ = "int b;";
+  Form().BClipRunClick();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), "int b;\r\n\r\n");
+  EXPECT_EQ(chdir(work_dir_.c_str()), 0);
 }
 
 TEST_F(CommandsTest, EnabledStatesFollowTheCommands) {

@@ -496,6 +496,16 @@ TEST_F(VonsTest, ChosenFunctionsOnly) {
   EXPECT_EQ(temp_.Read("old.ns.txt"), "old");
 }
 
+// Braces spelt as digraphs open and close bodies like any others.
+TEST_F(VonsTest, DigraphBracesMakeDiagrams) {
+  const std::string path = temp_.Write(
+      "digraphs.c", "int f(void) <% return 0; %>\n%:define N 2\nint g(void)\n");
+  ProcessResult r = Vons({"convert", path, "--function", "f"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("int f(void)\r\n" + kUtf8Corner, 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\xE2\x94\x82return 0;"), std::string::npos) << r.out;
+}
+
 TEST_F(VonsTest, HelpAndVersion) {
   ProcessResult help = Vons({"--help"});
   EXPECT_EQ(help.exit_code, 0);
