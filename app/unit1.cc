@@ -178,6 +178,9 @@ void TForm1::CreateControls() {
   BClipRun = button("BClipRun", "Clip->VoNS", 133, 168, &TForm1::BClipRunClick);
   VoNSShow = button("VoNSShow", "VoNS->Show", 256, 216, &TForm1::VoNSShowClick);
 
+  StatusLine = label("StatusLine", "", 8, 316, 366, 18, 14);
+  StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
   // Only a holder of the last clipboard text. It lies beyond the right
   // edge; hidden, so that a widened window or the Tab key never reveal it.
   Memo1 = new QPlainTextEdit("Memo1", this);
@@ -250,6 +253,13 @@ void TForm1::Convert() {
   } restore;
   OpenSourceFile(state_);
   ConvertSource(state_);
+  SetStatus("Done: " + QFile::decodeName(DiagramPath(state_).c_str()));
+}
+
+void TForm1::SetStatus(const QString& text) {
+  StatusLine->setToolTip(text);
+  StatusLine->setText(StatusLine->fontMetrics().elidedText(
+      text, Qt::ElideMiddle, StatusLine->width()));
 }
 
 std::string TForm1::SourcePathOf(const QString& field) const {
@@ -261,8 +271,12 @@ std::string TForm1::SourcePathOf(const QString& field) const {
 void TForm1::BCRunClick() {
   Guarded([&] {
     if (!Online()) return ShowPlain(kInternetMessage);
+    if (Edit1->text().trimmed().isEmpty()) return ShowPlain(kEmptyFieldMessage);
     state_.source_path = SourcePathOf(Edit1->text());
-    if (!FileExists(state_.source_path)) return ShowPlain(kFileNotFoundMessage);
+    if (!FileExists(state_.source_path)) {
+      SetStatus("Not found: " + QFile::decodeName(state_.source_path.c_str()));
+      return ShowPlain(kFileNotFoundMessage);
+    }
     bool utf8 = IsUtf8File(state_.source_path, &source_bytes_);
     if (MakeUtf8CopyOfUtf16(&source_bytes_, state_.program_dir,
                             &state_.source_path)) {
@@ -309,13 +323,17 @@ void TForm1::BOpenClick() {
         seams_.choose_file(this, OpenDialog1.initial_dir, OpenDialog1.filter);
     if (chosen) chosen_path_ = *chosen;
     Edit1->setText(chosen_path_);
+    if (chosen) SetStatus(chosen_path_);
   });
 }
 
 void TForm1::VoNSShowClick() {
   Guarded([&] {
     seams_.set_current_dir(state_.program_dir);  // a failure changes nothing
-    seams_.open_file(QFile::decodeName(DiagramPath(state_).c_str()));
+    const QString diagram = QFile::decodeName(DiagramPath(state_).c_str());
+    if (!seams_.open_file(diagram)) {
+      ShowInformation(kNoViewerMessage + diagram);
+    }
     BCRun->setEnabled(true);
     BClipRun->setEnabled(true);
   });

@@ -328,7 +328,8 @@ TEST_F(CommandsTest, OpenThenCancel) {
   ASSERT_EQ(dialog_calls_.size(), 3u);
   for (const auto& [dir, filter] : dialog_calls_) {
     EXPECT_EQ(dir.toStdString(), program_dir_);
-    EXPECT_EQ(filter, "Source files (*.c *.cpp)");
+    EXPECT_EQ(filter,
+              "Source files (*.c *.cpp *.cc *.cxx *.h *.hpp);;All files (*)");
   }
   EXPECT_EQ(Buttons(), std::make_pair(true, true));
   EXPECT_TRUE(messages_.empty());
