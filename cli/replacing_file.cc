@@ -17,8 +17,11 @@ namespace qvb {
 ReplacingFile::ReplacingFile(const std::string& target)
     : shown_(target), resolved_(target) {
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-      !S_ISDIR(st.st_mode)) {
+  // /dev/stdout and /dev/fd/N lead to a descriptor of this process: even
+  // when that is a regular file, it is the one the caller holds open.
+  const bool device_path = target.rfind("/dev/", 0) == 0;
+  if (::stat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+      (device_path || !S_ISREG(st.st_mode))) {
     temp_ = target;
     direct_ = true;
     return;

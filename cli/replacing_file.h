@@ -15,7 +15,8 @@ class ReplacingFile {
   // Creates an empty temporary file in the folder of `target` (of the file
   // it links to, when `target` is a symbolic link, so that the link stays),
   // unless `target` leads to something that exists and is neither a
-  // regular file nor a folder; then path() is `target` itself.
+  // regular file nor a folder, or is a path under /dev/ (/dev/stdout);
+  // then path() is `target` itself.
   // Throws IoError "cannot create TARGET: reason".
   explicit ReplacingFile(const std::string& target);
   // Removes the temporary file unless Commit() ran. SIGINT and SIGTERM

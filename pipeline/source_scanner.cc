@@ -332,6 +332,7 @@ ScanResult SourceScanner::ScanToFunction(SourceLexer& source, TextWriter& out) {
         }
         const size_t first = std::min(head.start_offset(), last);
         found.declaration = text.substr(first, last - first);
+        found.opener = text.substr(t.begin, t.end - t.begin);
         ctx_.head.Reset();
         return found;
       }

@@ -101,6 +101,23 @@ TEST_F(VonsTest, OutputsThatAreNotFilesAreWrittenInto) {
   EXPECT_EQ(pdf.exit_code, 0) << pdf.err;
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_EQ(EntriesIn(dir_), 4);  // plain.txt fifo to-fifo null
+
+  // /dev/stdout is written through, even onto a regular file: the file
+  // the shell opened keeps its identity.
+  const std::string out = temp_.Write("out.txt", "old");
+  struct stat before, after;
+  ASSERT_EQ(::stat(out.c_str(), &before), 0);
+  ProcessResult through = RunProcess(
+      {"/bin/sh", "-c",
+       kVons + " convert '" + kQueue + "' -o /dev/stdout >'" + out + "'"},
+      {{"VONS_SERVICE", std::nullopt},
+       {"LC_ALL", std::nullopt},
+       {"LC_CTYPE", std::nullopt},
+       {"LANG", "C.UTF-8"}});
+  EXPECT_EQ(through.exit_code, 0) << through.err;
+  EXPECT_EQ(temp_.Read("out.txt"), expected);
+  ASSERT_EQ(::stat(out.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 TEST_F(VonsTest, AFullDeviceFailsNamingThePath) {

@@ -498,12 +498,22 @@ TEST_F(VonsTest, ChosenFunctionsOnly) {
 
 // Braces spelt as digraphs open and close bodies like any others.
 TEST_F(VonsTest, DigraphBracesMakeDiagrams) {
-  const std::string path = temp_.Write(
-      "digraphs.c", "int f(void) <% return 0; %>\n%:define N 2\nint g(void)\n");
+  const std::string path =
+      temp_.Write("digraphs.c",
+                  "int f(void) <% return 0; %>\n%:define N 2\n"
+                  "int k(void) <% return N; %>\nint g(void)\n");
   ProcessResult r = Vons({"convert", path, "--function", "f"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.rfind("int f(void)\r\n" + kUtf8Corner, 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\xE2\x94\x82return 0;"), std::string::npos) << r.out;
+  // A function that is not drawn keeps its digraphs as written.
+  ProcessResult kept =
+      Vons({"convert", path, "--function", "f", "-o", dir_ + "f.ns.txt"});
+  ASSERT_EQ(kept.exit_code, 0) << kept.err;
+  EXPECT_NE(temp_.Read("f.ns.txt")
+                .find("%:define N 2\r\nint k(void) <% return N; %>\r\n"),
+            std::string::npos)
+      << temp_.Read("f.ns.txt");
 }
 
 TEST_F(VonsTest, HelpAndVersion) {
