@@ -23,15 +23,15 @@ namespace fs = std::filesystem;
 // time relative to the last, as no path call reaches it. Returns the
 // file's path.
 std::string MakeTooLongPath(const std::string& base) {
-  const std::string part(200, 'd');
+  const std::string component(200, 'd');
   std::string dir = base;
   int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY);
-  while (dir.size() + 1 + part.size() < PATH_MAX - 50) {
-    EXPECT_EQ(::mkdirat(fd, part.c_str(), 0700), 0);
-    const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY);
+  while (dir.size() + 1 + component.size() < PATH_MAX - 50) {
+    EXPECT_EQ(::mkdirat(fd, component.c_str(), 0700), 0);
+    const int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY);
     ::close(fd);
     fd = next;
-    dir += "/" + part;
+    dir += "/" + component;
   }
   const std::string name = std::string(248, 'f') + ".c";
   const int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT, 0600);
