@@ -291,6 +291,34 @@ TEST_F(CommandsTest, UnwritableProgramDirInGbModeReachesTheErrorBox) {
   EXPECT_EQ(Buttons(), std::make_pair(true, true));
 }
 
+// A UTF-16 source with its mark is read through a UTF-8 copy, in GbMode
+// re-encoded from there.
+TEST_F(CommandsTest, Utf16SourcesAreReadAsTheirUtf8Text) {
+  // "/* 中文 */" CR LF "int a;" CR LF, little-endian after its mark.
+  const std::string utf16 =
+      "\xFF\xFE/\0*\0 \0-N\x87\x65 \0*\0/\0\r\0\n\0i\0n\0t\0 \0a\0;\0\r\0\n\0"s;
+  WriteBytes(work_dir_ + "w.c", utf16);
+  struct Case {
+    TextMode mode;
+    std::string source_path;
+    std::string diagram;
+  } cases[] = {
+      {TextMode::GbMode, program_dir_ + "x_ansi.C",
+       "/* \xD6\xD0\xCE\xC4 */\r\nint a;\r\n\r\n"},
+      {TextMode::Utf8Mode, program_dir_ + "x_utf8.C",
+       "\xEF\xBB\xBF/* \xE4\xB8\xAD\xE6\x96\x87 */\r\nint a;\r\n"},
+  };
+  for (const Case& c : cases) {
+    form_.reset();
+    mode_ = c.mode;
+    Form().Edit1->setText("w.c");
+    Form().BCRunClick();
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(Form().State().source_path, c.source_path);
+    EXPECT_EQ(Diagram(), c.diagram);
+  }
+}
+
 TEST_F(CommandsTest, GbModeReadsUtf8ThroughTheCopyUtf8ModeReadsItUnchanged) {
   std::string source = "/* \xE4\xB8\xAD\xE6\x96\x87 */\r\nint a;\r\n";
   WriteBytes(work_dir_ + "u.c", source);
