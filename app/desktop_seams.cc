@@ -61,7 +61,7 @@ FormSeams DesktopSeams() {
   seams.clipboard_text = ClipboardText;
   seams.probe = [](const std::string& url) { return CanConnect(url); };
   seams.open_file = [](const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   };
   seams.choose_file = ChooseFile;
   seams.program_dir = [] { return OutputDir(ProgramDir()); };

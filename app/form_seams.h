@@ -33,9 +33,9 @@ struct FormSeams {
   std::function<std::vector<std::string>()> probe_urls;
   // Tries one probe URL.
   ProbeConnector probe;
-  // Opens `path` in the desktop's viewer for text files; not awaited, and
-  // a failure is not reported.
-  std::function<void(const QString& path)> open_file;
+  // Opens `path` in the desktop's viewer for text files, not awaited;
+  // false when no program could be asked to open it.
+  std::function<bool(const QString& path)> open_file;
   // The modal open dialog: returns the chosen file's full path, or
   // nullopt when the user cancels.
   std::function<std::optional<QString>(QWidget* parent, const QString& dir,

@@ -1,7 +1,8 @@
-// Qvb31E1: the desktop tool. Fixes the text mode from the system locale,
+// Qvb31E1 [FILE]: the desktop tool. Fixes the text mode from the system locale,
 // starts the conversion service inside the process unless VONS_SERVICE
 // names one, and runs the main window until it closes.
 #include <QApplication>
+#include <QLineEdit>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "app/credentials_dialog.h"
 #include "app/desktop_seams.h"
 #include "app/unit1.h"
+#include "app/window_arguments.h"
 #include "pipeline/run_state.h"
 #include "platform/has_internet.h"
 #include "platform/memory_tuning.h"
@@ -20,6 +22,8 @@
 int main(int argc, char** argv) {
   qvb::KeepLargeBuffersInProcess();
   QApplication app(argc, argv);
+  const qvb::WindowArguments arguments =
+      qvb::ParseWindowArguments(QCoreApplication::arguments());
 
   qvb::FormSeams seams = qvb::DesktopSeams();
   seams.application_title =
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
 
   qvb::TForm1 form(std::move(seams));
   prompt->SetParent(&form);
+  if (!arguments.file.isEmpty()) form.Edit1->setText(arguments.file);
   form.show();
   return app.exec();
 }

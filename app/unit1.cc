@@ -20,6 +20,7 @@
 #include "encoding/ansi_code_page.h"
 #include "encoding/ansi_copy.h"
 #include "encoding/memo_lines.h"
+#include "encoding/utf16_source.h"
 #include "encoding/utf8_detection.h"
 #include "pipeline/conversion_run.h"
 #include "platform/errors.h"
@@ -177,6 +178,9 @@ void TForm1::CreateControls() {
   BClipRun = button("BClipRun", "Clip->VoNS", 133, 168, &TForm1::BClipRunClick);
   VoNSShow = button("VoNSShow", "VoNS->Show", 256, 216, &TForm1::VoNSShowClick);
 
+  StatusLine = label("StatusLine", "", 8, 316, 366, 18, 14);
+  StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
   // Only a holder of the last clipboard text. It lies beyond the right
   // edge; hidden, so that a widened window or the Tab key never reveal it.
   Memo1 = new QPlainTextEdit("Memo1", this);
@@ -249,14 +253,35 @@ void TForm1::Convert() {
   } restore;
   OpenSourceFile(state_);
   ConvertSource(state_);
+  SetStatus("Done: " + QFile::decodeName(DiagramPath(state_).c_str()));
+}
+
+void TForm1::SetStatus(const QString& text) {
+  StatusLine->setToolTip(text);
+  StatusLine->setText(StatusLine->fontMetrics().elidedText(
+      text, Qt::ElideMiddle, StatusLine->width()));
+}
+
+std::string TForm1::SourcePathOf(const QString& field) const {
+  if (field == kClipboardCopyName)
+    return state_.program_dir + field.toStdString();
+  return QFile::encodeName(field).toStdString();
 }
 
 void TForm1::BCRunClick() {
   Guarded([&] {
     if (!Online()) return ShowPlain(kInternetMessage);
-    state_.source_path = QFile::encodeName(Edit1->text()).toStdString();
-    if (!FileExists(state_.source_path)) return ShowPlain(kFileNotFoundMessage);
+    if (Edit1->text().trimmed().isEmpty()) return ShowPlain(kEmptyFieldMessage);
+    state_.source_path = SourcePathOf(Edit1->text());
+    if (!FileExists(state_.source_path)) {
+      SetStatus("Not found: " + QFile::decodeName(state_.source_path.c_str()));
+      return ShowPlain(kFileNotFoundMessage);
+    }
     bool utf8 = IsUtf8File(state_.source_path, &source_bytes_);
+    if (MakeUtf8CopyOfUtf16(&source_bytes_, state_.program_dir,
+                            &state_.source_path)) {
+      utf8 = true;
+    }
     if (state_.text_mode == TextMode::GbMode && utf8) {
       MakeAnsiCopy(source_bytes_, state_.program_dir, &state_.source_path);
     }
@@ -276,7 +301,7 @@ void TForm1::BClipRunClick() {
         state_.text_mode == TextMode::GbMode ? AnsiCodePage::kCp936
                                              : AnsiCodePage::kUtf8);
     Memo1->setPlainText(*text);
-    state_.source_path = kClipboardCopyName;
+    state_.source_path = state_.program_dir + kClipboardCopyName;
     std::unique_ptr<TextWriter> copy = CreateTextFile(state_.source_path);
     for (std::string_view line : MemoLines(bytes)) {
       copy->Write(line);
@@ -298,13 +323,17 @@ void TForm1::BOpenClick() {
         seams_.choose_file(this, OpenDialog1.initial_dir, OpenDialog1.filter);
     if (chosen) chosen_path_ = *chosen;
     Edit1->setText(chosen_path_);
+    if (chosen) SetStatus(chosen_path_);
   });
 }
 
 void TForm1::VoNSShowClick() {
   Guarded([&] {
     seams_.set_current_dir(state_.program_dir);  // a failure changes nothing
-    seams_.open_file(QFile::decodeName(DiagramPath(state_).c_str()));
+    const QString diagram = QFile::decodeName(DiagramPath(state_).c_str());
+    if (!seams_.open_file(diagram)) {
+      ShowInformation(kNoViewerMessage + diagram);
+    }
     BCRun->setEnabled(true);
     BClipRun->setEnabled(true);
   });

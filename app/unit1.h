@@ -34,8 +34,17 @@ inline constexpr char kInternetMessage[] = "Internet not connected! ";
 inline constexpr char kFileNotFoundMessage[] = "File not found!";
 inline constexpr char kNoClipboardTextMessage[] =
     "There is no text on the Clipboard";
+// The clipboard's text is saved under this name beside x.ns.txt, never in
+// the current folder, where it could overwrite a user's file; the field's
+// default names it.
 inline constexpr char kClipboardCopyName[] = "c1.c";
-inline constexpr char kSourceFilter[] = "Source files (*.c *.cpp)";
+inline constexpr char kSourceFilter[] =
+    "Source files (*.c *.cpp *.cc *.cxx *.h *.hpp);;All files (*)";
+inline constexpr char kEmptyFieldMessage[] =
+    "Type the name of a C or C++ file, or choose one with Open.";
+// Followed by the diagram file's path.
+inline constexpr char kNoViewerMessage[] =
+    "No program on this desktop opens text files. The diagram is in ";
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -71,6 +80,9 @@ class TForm1 : public QWidget {
   QPushButton* BClipRun;
   QPushButton* VoNSShow;
   QPlainTextEdit* Memo1;
+  // One line under the commands: what the last command did, elided in the
+  // middle to fit, whole in its tool tip.
+  QLabel* StatusLine;
   OpenDialogSettings OpenDialog1;
 
  private:
@@ -86,6 +98,11 @@ class TForm1 : public QWidget {
   bool Online();
   // Opens source_path and runs the conversion into the diagram file.
   void Convert();
+  // The file the field names: the clipboard's copy for its default name,
+  // else the field's text as a path.
+  std::string SourcePathOf(const QString& field) const;
+  // Shows `text` on the status line.
+  void SetStatus(const QString& text);
 
   FormSeams seams_;
   // Every body goes to the conversion service through the seam's clients.

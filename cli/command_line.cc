@@ -11,6 +11,7 @@
 
 #include "cli/convert_command.h"
 #include "cli/convert_report.h"
+#include "cli/list_command.h"
 #include "cli/picture_command.h"
 #include "cli/tree_report.h"
 #include "engine/diagram_engine.h"
@@ -117,6 +118,7 @@ struct Subcommand {
 
 int RunVons(int argc, const char* const* argv, Console console) {
   ConvertArgs convert;
+  std::vector<std::string> list_paths;
   ServeArgs serve;
 
   const std::vector<Subcommand> table = {
@@ -188,6 +190,17 @@ int RunVons(int argc, const char* const* argv, Console console) {
                               c.err_is_terminal);
          RunConvertCommand(convert.options, c.in, c.out, &report);
          return kExitDone;
+       }},
+      {"list",
+       "Print every function of C or C++ files, one per line as "
+       "FILE:LINE: NAME (LINE: where its declaration starts; NAME as "
+       "written, e.g. A::~A)",
+       [&](CLI::App& app) {
+         app.add_option("FILE", list_paths, "source files")->required();
+       },
+       [&](Console& c) {
+         return RunListCommand(list_paths, c.out, c.err) == 0 ? kExitDone
+                                                              : kExitFailed;
        }},
       {"serve", "Run the conversion service until SIGINT or SIGTERM",
        [&](CLI::App& app) {

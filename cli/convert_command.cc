@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "cli/chosen_functions.h"
 #include "cli/file_conversion.h"
 #include "cli/private_temp_dir.h"
 #include "cli/replacing_file.h"
@@ -53,6 +54,29 @@ void CopyToSink(const std::string& path, bool skip_mark, ByteSink& out) {
   }
 }
 
+// Counts the chosen functions the run meets, closed or not, and passes
+// everything on to the observer of the command.
+class ChosenCount : public ConvertObserver {
+ public:
+  explicit ChosenCount(ConvertObserver* next) : next_(next) {}
+  void OnFunctionDone(int functions_done, uint64_t bytes_read) override {
+    ++count_;
+    if (next_) next_->OnFunctionDone(functions_done, bytes_read);
+  }
+  void OnBodyNotClosed(int header_line) override {
+    ++count_;
+    if (next_) next_->OnBodyNotClosed(header_line);
+  }
+  void OnOutputStarts() override {
+    if (next_) next_->OnOutputStarts();
+  }
+  size_t count() const { return count_; }
+
+ private:
+  ConvertObserver* next_;
+  size_t count_ = 0;
+};
+
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -67,8 +91,11 @@ bool IsTreeConversion(const ConvertOptions& options) {
 }
 
 void RunConvertCommand(const ConvertOptions& options, std::istream& in,
-                       ByteSink& out, ConvertObserver* observer) {
+                       ByteSink& out, ConvertObserver* command_observer) {
   const std::string& input = options.inputs.at(0);
+  const std::string shown = input == "-" ? "<stdin>" : input;
+  ChosenCount chosen(command_observer);
+  ConvertObserver* observer = &chosen;
   const bool to_file = !options.output.empty() && options.output != "-";
   if (to_file && input != "-" && SameFile(input, options.output)) {
     throw UsageError("the output " + options.output +
@@ -90,6 +117,7 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
     ReplacingFile target(options.output);
     job.diagram_path = target.path();
     ConvertFile(job, *converter, observer);
+    RequireChosenFound(options.functions, chosen.count(), shown);
     target.Commit();
     return;
   }
@@ -107,6 +135,7 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
     }
     throw;
   }
+  RequireChosenFound(options.functions, chosen.count(), shown);
   if (observer) observer->OnOutputStarts();
   CopyToSink(job.diagram_path, has_mark, out);
 }

@@ -66,7 +66,9 @@ class ConvertObserver : public RunObserver {
 // `in` is read for "-". `observer` (may be null) hears of progress.
 // Throws UsageError (an output that is the input, a malformed
 // VONS_SERVICE), IoError (a write to `out` that fails carries its errno),
-// ServiceError.
+// ServiceError, and Exception "FILE: no function named NAME"
+// (RequireChosenFound) when options.functions choose nothing, before
+// anything is written.
 void RunConvertCommand(const ConvertOptions& options, std::istream& in,
                        ByteSink& out, ConvertObserver* observer);
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "encoding/ansi_copy.h"
+#include "encoding/utf16_source.h"
 #include "encoding/utf8_detection.h"
 #include "pipeline/conversion_run.h"
 #include "platform/byte_stream.h"
@@ -25,8 +26,11 @@ void ConvertFile(const FileJob& job, BodyConverter& converter,
   state.converter = &converter;
   state.source_path = job.source;
   std::string source_bytes;
-  if (IsUtf8File(state.source_path, &source_bytes) &&
-      state.text_mode == TextMode::GbMode) {
+  bool utf8 = IsUtf8File(state.source_path, &source_bytes);
+  if (MakeUtf8CopyOfUtf16(&source_bytes, job.temp_dir, &state.source_path)) {
+    utf8 = true;
+  }
+  if (utf8 && state.text_mode == TextMode::GbMode) {
     MakeAnsiCopy(source_bytes, job.temp_dir, &state.source_path);
   }
   source_bytes = std::string();

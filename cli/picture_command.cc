@@ -8,10 +8,12 @@
 #include <optional>
 #include <thread>
 
+#include "cli/chosen_functions.h"
 #include "cli/file_conversion.h"
 #include "cli/private_temp_dir.h"
 #include "cli/replacing_file.h"
 #include "cli/source_tree.h"
+#include "encoding/utf16_source.h"
 #include "picture/html_page.h"
 #include "platform/errors.h"
 #include "platform/text_reader.h"
@@ -48,7 +50,7 @@ std::string ReadSource(const std::string& path) {
   TextReader reader(OpenFileSource(path));
   std::string source = reader.ReadRest();
   reader.Close();
-  return source;
+  return HasUtf16Mark(source) ? Utf16SourceToUtf8(source) : source;
 }
 
 // Writes `bytes` as the file `target`, which takes its place only once
@@ -65,16 +67,6 @@ void MakeFolder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) throw IoError("cannot create", folder.string(), error.value());
-}
-
-void CheckChosen(const PictureResult& result, const ConvertOptions& options,
-                 const std::string& shown) {
-  if (options.functions.empty() || !result.functions.empty()) return;
-  std::string names;
-  for (const std::string& f : options.functions) {
-    names += (names.empty() ? "" : ", ") + f;
-  }
-  throw Exception(shown + ": no function named " + names);
 }
 
 // Writes a file's result: a document as `base` plus its suffix, pictures
@@ -115,7 +107,7 @@ void RunPictureCommand(const ConvertOptions& options, std::istream& in,
   if (observer) {
     for (int line : result.unclosed_lines) observer->OnBodyNotClosed(line);
   }
-  CheckChosen(result, options, shown);
+  RequireChosenFound(options.functions, result.functions.size(), shown);
   if (to_output && IsPerFunction(picture.format)) {
     const std::string name =
         input == "-" ? "stdin" : fs::path(input).filename().string();

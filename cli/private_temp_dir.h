@@ -7,7 +7,9 @@
 namespace qvb {
 
 // Created under $TMPDIR (or /tmp) readable by the user alone, and removed
-// with everything in it when the object goes, however the command ends.
+// with everything in it when the object goes, however the command ends:
+// SIGINT and SIGTERM remove it too (InterruptCleanup), so it must hold
+// files only.
 class PrivateTempDir {
  public:
   // Throws IoError naming the folder it could not create the new one in.
@@ -21,6 +23,7 @@ class PrivateTempDir {
 
  private:
   std::string path_;
+  int ticket_ = -1;  // on the list of InterruptCleanup
 };
 
 }  // namespace qvb

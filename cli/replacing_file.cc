@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "cli/interrupt_cleanup.h"
 #include "platform/errors.h"
 
 namespace qvb {
@@ -16,6 +17,15 @@ namespace qvb {
 ReplacingFile::ReplacingFile(const std::string& target)
     : shown_(target), resolved_(target) {
   struct stat st;
+  // /dev/stdout and /dev/fd/N lead to a descriptor of this process: even
+  // when that is a regular file, it is the one the caller holds open.
+  const bool device_path = target.rfind("/dev/", 0) == 0;
+  if (::stat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+      (device_path || !S_ISREG(st.st_mode))) {
+    temp_ = target;
+    direct_ = true;
+    return;
+  }
   if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     char real[PATH_MAX];
     if (::realpath(target.c_str(), real) != nullptr) resolved_ = real;
@@ -28,11 +38,13 @@ ReplacingFile::ReplacingFile(const std::string& target)
   for (int attempt = 0;; ++attempt) {
     temp_ = dir + "." + name + ".vons-" + std::to_string(::getpid()) + "-" +
             std::to_string(attempt);
+    InterruptsHeld held;
     // 0666 under the umask: the permissions any new file of the user gets.
     const int fd =
         ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
+      ticket_ = ListTemporary(temp_, false);
       return;
     }
     if (errno != EEXIST || attempt == 100) {
@@ -44,10 +56,15 @@ ReplacingFile::ReplacingFile(const std::string& target)
 }
 
 ReplacingFile::~ReplacingFile() {
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (!direct_ && !committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  UnlistTemporary(ticket_);
 }
 
 void ReplacingFile::Commit() {
+  if (direct_) {
+    committed_ = true;
+    return;
+  }
   struct stat st;
   if (::stat(resolved_.c_str(), &st) == 0) {
     ::chmod(temp_.c_str(), st.st_mode & 07777);
@@ -56,6 +73,8 @@ void ReplacingFile::Commit() {
     throw IoError("cannot write", shown_, errno);
   }
   committed_ = true;
+  UnlistTemporary(ticket_);
+  ticket_ = -1;
 }
 
 }  // namespace qvb

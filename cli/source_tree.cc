@@ -30,6 +30,14 @@ bool HasSourceSuffix(const std::string& name) {
   return false;
 }
 
+// A link whose target does not exist: not a file the user asked for,
+// unless its name says it is a source.
+bool LeadsNowhere(const std::string& path, int stat_errno) {
+  struct stat st;
+  return stat_errno == ENOENT && ::lstat(path.c_str(), &st) == 0 &&
+         S_ISLNK(st.st_mode);
+}
+
 std::string BaseName(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -100,7 +108,12 @@ class Walk {
     for (const std::string& name : names) {
       const std::string path = dir == "/" ? "/" + name : dir + "/" + name;
       struct stat entry;
-      if (::stat(path.c_str(), &entry) != 0) continue;  // a dangling link
+      if (::stat(path.c_str(), &entry) != 0) {
+        if (!LeadsNowhere(path, errno) || HasSourceSuffix(name)) {
+          Problem(path, std::strerror(errno));
+        }
+        continue;
+      }
       if (S_ISDIR(entry.st_mode)) {
         Folder(path, relative + name + "/", entry);
       } else if (S_ISREG(entry.st_mode) && HasSourceSuffix(name)) {

@@ -23,8 +23,10 @@ struct TreeFile {
 //   `D/a/b.c` is `a/b.c.ns.txt`. Nothing in `output_dir` (by identity, so
 //   an output folder inside the tree is never converted again) is listed.
 // Output paths never climb out of the output folder. What cannot be read
-// or would share another file's diagram file becomes a line of `problems`
-// ("PATH: reason") and is left out.
+// or looked at (stat fails: a path longer than PATH_MAX, a folder that
+// cannot be searched), or would share another file's diagram file, becomes
+// a line of `problems` ("PATH: reason") and is left out; only a link to
+// nothing whose name has none of those suffixes is passed over in silence.
 std::vector<TreeFile> ListSourceTree(const std::vector<std::string>& paths,
                                      const std::string& output_dir,
                                      std::vector<std::string>* problems);

@@ -40,6 +40,15 @@ bool LooksLikeUtf8(std::string_view bytes) {
       }
       ++count;
       i += 3;
+    } else if (b <= 0xF4) {
+      // Characters beyond the first plane (emoji): without them a file
+      // with one emoji in a comment would stay unconverted in GbMode.
+      if (!(i + 3 <= n - 1 && IsContinuation(at(i + 1)) &&
+            IsContinuation(at(i + 2)) && IsContinuation(at(i + 3)))) {
+        return false;
+      }
+      ++count;
+      i += 4;
     } else {
       return false;
     }

@@ -12,11 +12,11 @@ namespace qvb {
 // UTF-8 mark EF BB BF (nothing else examined); false when they begin with
 // FF FE or FE FF. Otherwise a scan that starts a step at every position
 // before the last byte: 00-7F one byte; C0-DF with a continuation byte
-// after it, or E0-EF with two, count one sequence; a stray continuation
-// byte, a broken sequence, a three-byte sequence that would run past the
-// end, and any lead F0-FF answer false. The answer is then true when at
-// least one sequence was counted. The last byte never starts a step, and
-// overlong forms and encoded surrogates pass.
+// after it, E0-EF with two, or F0-F4 with three, count one sequence; a
+// stray continuation byte, a broken sequence, a three- or four-byte
+// sequence that would run past the end, and any lead F5-FF answer false. The
+// answer is then true when at least one sequence was counted. The last byte
+// never starts a step, and overlong forms and encoded surrogates pass.
 bool LooksLikeUtf8(std::string_view bytes);
 
 // Reads the whole file at `path` into `*source_bytes` (replacing what it

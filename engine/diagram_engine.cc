@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/digraphs.h"
 #include "engine/layout.h"
 #include "engine/painter.h"
 #include "engine/parser.h"
@@ -90,6 +91,12 @@ std::u16string Draw(std::u16string_view body_text, int width,
     return cells;
   }
   std::vector<Token> tokens = Tokenize(body_text);
+  // Blocks are found in the body with its digraphs spelt as brackets; the
+  // text comes from the body as written.
+  const std::u16string spelt = SpellDigraphsAsBrackets(body_text, tokens);
+  const std::u16string_view shape =
+      spelt.empty() ? body_text : std::u16string_view(spelt);
+  if (!spelt.empty()) tokens = Tokenize(shape);
   TextWrapper text(body_text);
   // A depth at or above what the body needs gives the tree already
   // tried: skip it, so a body too big at full depth costs few passes.
@@ -98,7 +105,7 @@ std::u16string Draw(std::u16string_view body_text, int width,
     const bool nested = depth.mode == ParseDepth::Mode::kNested;
     if (nested && depth.levels >= tried_from) continue;
     int levels_needed = -1;
-    StatementTree tree = ParseBody(body_text, tokens, depth, &levels_needed);
+    StatementTree tree = ParseBody(shape, tokens, depth, &levels_needed);
     if (nested && levels_needed >= 0) {
       tried_from = std::min(tried_from, levels_needed);
     }

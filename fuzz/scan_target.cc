@@ -98,17 +98,21 @@ std::string Walk(std::string_view source) {
       break;
     }
     const size_t open = lexer.position();
-    if (open <= scan_start || source[open - 1] != '{') {
+    const std::string_view opener = found.opener;
+    if (open <= scan_start || !(opener == "{" || opener == "<%") ||
+        !Within(opener, source) ||
+        opener.data() + opener.size() != source.data() + open) {
       return At("the scanner stopped after no `{` of its own", open);
     }
+    const size_t brace = open - opener.size();
     if (!Within(found.header_text, source) ||
         found.header_text.data() + found.header_text.size() !=
-            source.data() + open - 1) {
+            source.data() + brace) {
       return At("the header line does not end at the `{`", open);
     }
     if (!Within(found.declaration, source) ||
         found.declaration.data() + found.declaration.size() >
-            source.data() + open - 1) {
+            source.data() + brace) {
       return At("the declaration is not before the `{`", open);
     }
     if (!found.name.empty() && !Within(found.name, source)) {
@@ -131,7 +135,8 @@ std::string Walk(std::string_view source) {
       return At("the raw text is not what the collector read", open);
     }
     if (body.closed) {
-      if (body.raw.empty() || body.raw.back() != '}') {
+      if (body.raw.empty() ||
+          !(body.raw.back() == '}' || body.raw.ends_with("%>"))) {
         return At("a closed body does not end in `}`", open);
       }
       if (body.body_text != NormaliseBody(body.raw)) {
@@ -140,18 +145,19 @@ std::string Walk(std::string_view source) {
       if (std::string fault = CheckBodyText(body.body_text); !fault.empty()) {
         return At(fault.c_str(), open);
       }
-      drawn += "{" + SignificantOfBodyText(body.body_text);
+      drawn += std::string(opener) + SignificantOfBodyText(body.body_text);
       after_body = true;
     } else {
       if (lexer.position() != source.size()) {
         return At("an unclosed body stops before the end", open);
       }
       // The run writes the body's own text after the error line.
-      drawn += Significant(WithCrLf("{" + std::string(body.raw)), true);
+      drawn += Significant(
+          WithCrLf(std::string(opener) + std::string(body.raw)), true);
     }
 
     keep.WriteLines(found.header_text);
-    keep.Put('{');
+    keep.Write(opener);
     keep.WriteLines(body.raw);
     keep.Flush();
     copied_from = kept.size();

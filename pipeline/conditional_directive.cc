@@ -33,7 +33,9 @@ bool IsWordByte(char c) {
 }  // namespace
 
 ConditionalDirective ClassifyDirective(std::string_view directive) {
-  size_t at = SkipSpace(directive, directive.empty() ? 0 : 1);
+  // After the `#`, or the `%:` that spells it.
+  const size_t hash = directive.substr(0, 2) == "%:" ? 2 : 1;
+  size_t at = SkipSpace(directive, directive.empty() ? 0 : hash);
   size_t end = at;
   while (end < directive.size() && IsWordByte(directive[end])) ++end;
   const std::string_view name = directive.substr(at, end - at);

@@ -117,6 +117,10 @@ void DeclarationHead::Add(const HeadToken& token) {
       after_scope_ = false;
     } else if (token.kind == HeadToken::kPunct && token.text == "::") {
       after_scope_ = in_qualified_name_;
+    } else if (token.kind == HeadToken::kPunct && token.text == "~") {
+      // A destructor's name holds its tilde: `~A`, `A::~A`.
+      if (!(in_qualified_name_ && after_scope_)) candidate_begin_ = token.begin;
+      in_qualified_name_ = after_scope_ = true;
     } else {
       in_qualified_name_ = after_scope_ = false;
     }

@@ -28,7 +28,9 @@ bool IsNumberByte(char c) {
 // The bytes a run of code may stop at; each is looked at more closely.
 constexpr std::array<bool, 256> MakeStops() {
   std::array<bool, 256> stops{};
-  for (unsigned char c : std::string_view("\"'/#{}\r\n\\")) stops[c] = true;
+  for (unsigned char c : std::string_view("\"'/#{}\r\n\\<%")) {
+    stops[c] = true;
+  }
   return stops;
 }
 constexpr std::array<bool, 256> kStops = MakeStops();
@@ -189,6 +191,8 @@ Token SourceLexer::CodeRun() {
       if (LineEndLength(text_, p + 1) > 0) break;
     } else if (c == '#') {
       if (DirectiveMayStart(p)) break;
+    } else if (c == '<' || c == '%') {
+      if (DigraphAt(p) != 0) break;
     } else if (c == '\'') {
       if (!IsDigitSeparator(p)) break;
       last_separator_ = p;
@@ -220,6 +224,47 @@ Token SourceLexer::CodeRun() {
   return Emit(TokenKind::kCode, end);
 }
 
+// A directive from its `#` (or `%:`) at `p` to the line end that ends it.
+Token SourceLexer::Directive(size_t p) {
+  const size_t n = text_.size();
+  size_t e = p + (text_[p] == '#' ? 1 : 2);
+  while (e < n) {
+    const char d = text_[e];
+    if (d == '\n' || d == '\r') break;
+    if (d == '\\' && LineEndLength(text_, e + 1) > 0) {
+      e += 1 + LineEndLength(text_, e + 1);
+    } else if (d == '/' && e + 1 < n && text_[e + 1] == '*') {
+      e = BlockCommentEnd(text_, e);
+    } else if (d == '/' && e + 1 < n && text_[e + 1] == '/') {
+      e = LineCommentEnd(text_, e);
+      break;
+    } else if (d == '\'' && IsDigitSeparator(e)) {
+      // The same rule as in code, so that re-reading the directive's
+      // text as code finds the same literals and comments.
+      last_separator_ = e++;
+    } else if (d == '"' || d == '\'') {
+      e = LiteralEnd(text_, e);
+    } else {
+      ++e;
+    }
+  }
+  line_ += CountLineEnds(text_.substr(p, e - p));
+  line_has_code_ = true;
+  return Emit(TokenKind::kDirective, e);
+}
+
+// The brace or `#` that a digraph at `p` spells, 0 when none stands there:
+// a `%:` counts only where a directive may start.
+char SourceLexer::DigraphAt(size_t p) const {
+  if (p + 1 >= text_.size()) return 0;
+  const char c = text_[p];
+  const char d = text_[p + 1];
+  if (c == '<' && d == '%') return '{';
+  if (c == '%' && d == '>') return '}';
+  if (c == '%' && d == ':' && DirectiveMayStart(p)) return '#';
+  return 0;
+}
+
 Token SourceLexer::Next() {
   const size_t n = text_.size();
   const size_t p = pos_;
@@ -237,6 +282,22 @@ Token SourceLexer::Next() {
     case '}':
       line_has_code_ = true;
       return Emit(TokenKind::kCloseBrace, p + 1);
+    case '<':
+    case '%':
+      // `<%` and `%>` are braces, `%:` a `#`, spelt otherwise.
+      switch (DigraphAt(p)) {
+        case '{':
+          line_has_code_ = true;
+          return Emit(TokenKind::kOpenBrace, p + 2);
+        case '}':
+          line_has_code_ = true;
+          return Emit(TokenKind::kCloseBrace, p + 2);
+        case '#':
+          return Directive(p);
+        default:
+          break;
+      }
+      break;
     case '"':
       return Literal(p, p);
     case '\'':
@@ -261,32 +322,7 @@ Token SourceLexer::Next() {
       }
       break;
     case '#':
-      if (DirectiveMayStart(p)) {
-        size_t e = p + 1;
-        while (e < n) {
-          const char d = text_[e];
-          if (d == '\n' || d == '\r') break;
-          if (d == '\\' && LineEndLength(text_, e + 1) > 0) {
-            e += 1 + LineEndLength(text_, e + 1);
-          } else if (d == '/' && e + 1 < n && text_[e + 1] == '*') {
-            e = BlockCommentEnd(text_, e);
-          } else if (d == '/' && e + 1 < n && text_[e + 1] == '/') {
-            e = LineCommentEnd(text_, e);
-            break;
-          } else if (d == '\'' && IsDigitSeparator(e)) {
-            // The same rule as in code, so that re-reading the directive's
-            // text as code finds the same literals and comments.
-            last_separator_ = e++;
-          } else if (d == '"' || d == '\'') {
-            e = LiteralEnd(text_, e);
-          } else {
-            ++e;
-          }
-        }
-        line_ += CountLineEnds(text_.substr(p, e - p));
-        line_has_code_ = true;
-        return Emit(TokenKind::kDirective, e);
-      }
+      if (DirectiveMayStart(p)) return Directive(p);
       break;
     case 'L':
     case 'u':

@@ -15,6 +15,8 @@
 //   on its line; the directive runs to the first line end that is neither
 //   escaped by a backslash nor inside a comment.
 // - A line ends at LF, at CR LF, or at a CR alone.
+// - The digraphs `<%` and `%>` are braces, and `%:` starts a directive as a
+//   `#` does; their tokens keep the text as written.
 #ifndef QVB_PIPELINE_SOURCE_LEXER_H_
 #define QVB_PIPELINE_SOURCE_LEXER_H_
 
@@ -26,8 +28,8 @@ namespace qvb {
 enum class TokenKind {
   kEnd,           // no text is left
   kCode,          // words, numbers, punctuators and blanks, none of the below
-  kOpenBrace,     // {
-  kCloseBrace,    // }
+  kOpenBrace,     // { or <%
+  kCloseBrace,    // } or %>
   kLineEnd,       // LF, CR LF or a lone CR
   kSplice,        // a backslash and the line end right after it
   kString,        // "..." with its prefix (L, u, U, u8), if any
@@ -35,7 +37,8 @@ enum class TokenKind {
   kRawString,     // R"delimiter(...)delimiter" with its prefix
   kLineComment,   // from `//` up to, not including, the line end
   kBlockComment,  // from `/*` through `*/`, or to the end of the text
-  kDirective,     // from `#` up to, not including, the line end that ends it
+  kDirective,     // from `#` (or `%:`) up to, not including, the line end
+                  // that ends it
 };
 
 // The bytes [begin, end) of the text.
@@ -65,6 +68,8 @@ class SourceLexer {
  private:
   Token Emit(TokenKind kind, size_t end);
   Token CodeRun();
+  Token Directive(size_t p);
+  char DigraphAt(size_t p) const;
   Token Literal(size_t begin, size_t quote);
   bool IsDigitSeparator(size_t quote) const;
   bool DirectiveMayStart(size_t hash) const;

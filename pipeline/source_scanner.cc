@@ -50,6 +50,14 @@ size_t TokenLength(std::string_view code, size_t i) {
     while (j < n && IsWordByte(code[j])) ++j;
     return j - i;
   }
+  // The bracket digraphs; `<::` is `<` and `::` unless a `:` or `>`
+  // follows, as in C++.
+  if (c == '<' && j < n && code[j] == ':' &&
+      !(j + 1 < n && code[j + 1] == ':' &&
+        !(j + 2 < n && (code[j + 2] == ':' || code[j + 2] == '>')))) {
+    return 2;
+  }
+  if (c == ':' && j < n && code[j] == '>') return 2;
   switch (c) {
     case '.':
     case ':':
@@ -87,6 +95,8 @@ void SourceScanner::FeedCode(std::string_view run, int line, size_t offset) {
             ? HeadToken::kWord
             : HeadToken::kPunct;
     token.text = run.substr(i, len);
+    if (token.text == "<:") token.text = "[";
+    if (token.text == ":>") token.text = "]";
     token.line = line;
     token.begin = offset + i;
     token.end = offset + i + len;
@@ -332,6 +342,7 @@ ScanResult SourceScanner::ScanToFunction(SourceLexer& source, TextWriter& out) {
         }
         const size_t first = std::min(head.start_offset(), last);
         found.declaration = text.substr(first, last - first);
+        found.opener = text.substr(t.begin, t.end - t.begin);
         ctx_.head.Reset();
         return found;
       }

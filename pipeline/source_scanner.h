@@ -32,6 +32,9 @@ struct ScanResult {
   // source text.
   std::string_view name;
   std::string_view declaration;
+  // The body's opening brace as written: `{`, or the digraph `<%`; it
+  // ends at the read position.
+  std::string_view opener;
 };
 
 // Reads one source text from start to end, between the function bodies

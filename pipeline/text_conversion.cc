@@ -27,11 +27,12 @@ class BorrowedSink : public ByteSink {
 
 // A body that never closes: the error line stands where its diagram would,
 // and the body's own text follows, so that nothing of the source is lost.
-void WriteUnclosedBody(std::string_view raw, TextWriter& out) {
+void WriteUnclosedBody(std::string_view opener, std::string_view raw,
+                       TextWriter& out) {
   out.EndLine();
   out.Write("Function Syntax Error");
   out.EndLine();
-  out.Put('{');
+  out.Write(opener);
   out.WriteLines(raw);
 }
 
@@ -61,7 +62,7 @@ void ConvertText(std::string_view source, const TextConversionOptions& options,
     if (!IsChosen(options.only_functions, found.name)) {
       if (!only_chosen) {
         around.WriteLines(found.header_text);
-        around.Put('{');
+        around.Write(found.opener);
         around.WriteLines(body.raw);
       }
       continue;
@@ -73,7 +74,7 @@ void ConvertText(std::string_view source, const TextConversionOptions& options,
       WriteHeaderLine(found, out);
     }
     if (!body.closed) {
-      WriteUnclosedBody(body.raw, out);
+      WriteUnclosedBody(found.opener, body.raw, out);
       if (observer) observer->OnBodyNotClosed(found.header_line);
       continue;
     }

@@ -95,7 +95,7 @@ TEST_F(CommandsTest, MessagesEndTheCommandAndNothingElseHappens) {
 TEST_F(CommandsTest, SecondProbeUrlIsTriedWhenTheFirstFails) {
   probe_answers_ = {{"http://probe-one/ ", false},
                     {"http://probe-two/ ", true}};
-  WriteBytes(work_dir_ + "c1.c", "int a;\r\n");
+  WriteBytes(program_dir_ + "c1.c", "int a;\r\n");  // the field's default
   Form().BCRunClick();
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(probed_, (std::vector<std::string>{"http://probe-one/ ",
@@ -137,8 +137,8 @@ TEST_F(CommandsTest, ClipboardCopyBytes) {
     clipboard_ = c.text;
     Form().BClipRunClick();
     EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(ReadBytes(work_dir_ + "c1.c"), c.copy);
-    EXPECT_EQ(Form().State().source_path, "c1.c");
+    EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), c.copy);
+    EXPECT_EQ(Form().State().source_path, program_dir_ + "c1.c");
     // The text control keeps the text, with its line ends as LF.
     EXPECT_EQ(Form().Memo1->toPlainText(),
               QString(c.text).replace("\r\n", "\n").replace('\r', '\n'));
@@ -160,6 +160,27 @@ TEST_F(CommandsTest, EditDefaultConvertsTheClipboardCopy) {
   EXPECT_EQ(Diagram(), from_clipboard);
   EXPECT_EQ(service_->bodies.size(), 2u);
   EXPECT_EQ(Buttons(), std::make_pair(false, false));
+}
+
+// The copy goes beside x.ns.txt: a user's c1.c in the current folder
+// stays as it was, and a current folder that takes no file is no matter.
+TEST_F(CommandsTest, TheClipboardCopyStaysBesideTheDiagram) {
+  WriteBytes(work_dir_ + "c1.c", "the user's own");
+  clipboard_ = "int a;";
+  Form().BClipRunClick();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(ReadBytes(work_dir_ + "c1.c"), "the user's own");
+  EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), "int a;\r\n\r\n");
+  EXPECT_EQ(Entries(work_dir_), std::vector<std::string>{"c1.c"});
+
+  // /proc takes no file, whoever asks.
+  ASSERT_EQ(chdir("/proc"), 0);
+  form_.reset();
+  clipboard_ = "int b;";
+  Form().BClipRunClick();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), "int b;\r\n\r\n");
+  EXPECT_EQ(chdir(work_dir_.c_str()), 0);
 }
 
 TEST_F(CommandsTest, EnabledStatesFollowTheCommands) {
@@ -270,6 +291,34 @@ TEST_F(CommandsTest, UnwritableProgramDirInGbModeReachesTheErrorBox) {
   EXPECT_EQ(Buttons(), std::make_pair(true, true));
 }
 
+// A UTF-16 source with its mark is read through a UTF-8 copy, in GbMode
+// re-encoded from there.
+TEST_F(CommandsTest, Utf16SourcesAreReadAsTheirUtf8Text) {
+  // "/* 中文 */" CR LF "int a;" CR LF, little-endian after its mark.
+  const std::string utf16 =
+      "\xFF\xFE/\0*\0 \0-N\x87\x65 \0*\0/\0\r\0\n\0i\0n\0t\0 \0a\0;\0\r\0\n\0"s;
+  WriteBytes(work_dir_ + "w.c", utf16);
+  struct Case {
+    TextMode mode;
+    std::string source_path;
+    std::string diagram;
+  } cases[] = {
+      {TextMode::GbMode, program_dir_ + "x_ansi.C",
+       "/* \xD6\xD0\xCE\xC4 */\r\nint a;\r\n\r\n"},
+      {TextMode::Utf8Mode, program_dir_ + "x_utf8.C",
+       "\xEF\xBB\xBF/* \xE4\xB8\xAD\xE6\x96\x87 */\r\nint a;\r\n"},
+  };
+  for (const Case& c : cases) {
+    form_.reset();
+    mode_ = c.mode;
+    Form().Edit1->setText("w.c");
+    Form().BCRunClick();
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(Form().State().source_path, c.source_path);
+    EXPECT_EQ(Diagram(), c.diagram);
+  }
+}
+
 TEST_F(CommandsTest, GbModeReadsUtf8ThroughTheCopyUtf8ModeReadsItUnchanged) {
   std::string source = "/* \xE4\xB8\xAD\xE6\x96\x87 */\r\nint a;\r\n";
   WriteBytes(work_dir_ + "u.c", source);
@@ -307,7 +356,8 @@ TEST_F(CommandsTest, OpenThenCancel) {
   ASSERT_EQ(dialog_calls_.size(), 3u);
   for (const auto& [dir, filter] : dialog_calls_) {
     EXPECT_EQ(dir.toStdString(), program_dir_);
-    EXPECT_EQ(filter, "Source files (*.c *.cpp)");
+    EXPECT_EQ(filter,
+              "Source files (*.c *.cpp *.cc *.cxx *.h *.hpp);;All files (*)");
   }
   EXPECT_EQ(Buttons(), std::make_pair(true, true));
   EXPECT_TRUE(messages_.empty());

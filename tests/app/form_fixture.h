@@ -121,7 +121,10 @@ class FormTest : public ::testing::Test {
       probed_.push_back(url);
       return probe_answers_[url];
     };
-    s.open_file = [this](const QString& path) { opened_.push_back(path); };
+    s.open_file = [this](const QString& path) {
+      opened_.push_back(path);
+      return viewer_found_;
+    };
     s.choose_file = [this](QWidget*, const QString& dir,
                            const QString& filter) {
       dialog_calls_.push_back({dir, filter});
@@ -156,6 +159,7 @@ class FormTest : public ::testing::Test {
   std::map<std::string, bool> probe_answers_;
   std::vector<std::string> probed_;
   std::vector<QString> opened_;
+  bool viewer_found_ = true;  // what open_file answers
   std::deque<std::optional<QString>> dialog_answers_;
   std::vector<std::pair<QString, QString>> dialog_calls_;
   std::vector<std::string> dirs_set_;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/utf8.h"
 #include "process.h"
 #include "tests/testing/files.h"
 #include "tests/testing/temp_dir.h"
@@ -159,6 +160,38 @@ TEST_F(VonsTest, SourceEncodingsInEachMode) {
     const std::string other = c.corner == kGbCorner ? kUtf8Corner : kGbCorner;
     EXPECT_EQ(r.out.find(other), std::string::npos) << c.file;
   }
+}
+
+// A UTF-16 source with its mark, in either byte order, is converted as its
+// UTF-8 text would be; a character GB2312 lacks (an emoji, four bytes in
+// UTF-8) becomes '?' and the rest is still re-encoded.
+TEST_F(VonsTest, Utf16SourcesAndCharactersBeyondGb) {
+  const std::string utf8 = ReadFile(kData + "chinese_utf8.c");
+  std::string little = "\xFF\xFE", big = "\xFE\xFF";
+  for (char16_t unit : Utf8ToUtf16(utf8)) {
+    little += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    big += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  }
+  temp_.Write("little.c", little);
+  temp_.Write("big.c", big);
+  for (const char* mode : {"--utf8", "--gb"}) {
+    ProcessResult expected = Vons({"convert", kData + "chinese_utf8.c", mode});
+    ASSERT_EQ(expected.exit_code, 0) << expected.err;
+    for (const char* file : {"little.c", "big.c"}) {
+      ProcessResult r = Vons({"convert", dir_ + file, mode});
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.out, expected.out) << file << " " << mode;
+    }
+  }
+
+  temp_.Write("emoji.c", "/* \xF0\x9F\x98\x80 " + utf8.substr(3));
+  ProcessResult gb = Vons({"convert", dir_ + "emoji.c", "--gb"});
+  EXPECT_EQ(gb.exit_code, 0) << gb.err;
+  EXPECT_EQ(
+      gb.out.find("/* ? " + kChineseGbk + " */\r\nint f(void)\r\n" + kGbCorner),
+      0u)
+      << gb.out;
+  EXPECT_NE(gb.out.find("puts(\"" + kBodyTextGbk + "\");"), std::string::npos);
 }
 
 // Text whose bytes equal box codes comes out whole in either mode, and in
@@ -448,6 +481,39 @@ TEST_F(VonsTest, ChosenFunctionsOnly) {
   EXPECT_NE(written.find("int queue_push(struct queue *q, int value)\r\n{"),
             std::string::npos);
   EXPECT_EQ(std::count(written.begin(), written.end(), '\xE2') > 0, true);
+
+  // A name the file does not have is a failure, with -o or without, and an
+  // old output stays as it was.
+  temp_.Write("old.ns.txt", "old");
+  for (const std::string& output : {std::string("-"), dir_ + "old.ns.txt"}) {
+    ProcessResult missing = Vons({"convert", queue, "--function", "queue_peek",
+                                  "--function", "pop", "-o", output});
+    EXPECT_EQ(missing.exit_code, 1) << output;
+    EXPECT_EQ(missing.err,
+              "vons: " + queue + ": no function named queue_peek, pop\n");
+    EXPECT_EQ(missing.out, "");
+  }
+  EXPECT_EQ(temp_.Read("old.ns.txt"), "old");
+}
+
+// Braces spelt as digraphs open and close bodies like any others.
+TEST_F(VonsTest, DigraphBracesMakeDiagrams) {
+  const std::string path =
+      temp_.Write("digraphs.c",
+                  "int f(void) <% return 0; %>\n%:define N 2\n"
+                  "int k(void) <% return N; %>\nint g(void)\n");
+  ProcessResult r = Vons({"convert", path, "--function", "f"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("int f(void)\r\n" + kUtf8Corner, 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\xE2\x94\x82return 0;"), std::string::npos) << r.out;
+  // A function that is not drawn keeps its digraphs as written.
+  ProcessResult kept =
+      Vons({"convert", path, "--function", "f", "-o", dir_ + "f.ns.txt"});
+  ASSERT_EQ(kept.exit_code, 0) << kept.err;
+  EXPECT_NE(temp_.Read("f.ns.txt")
+                .find("%:define N 2\r\nint k(void) <% return N; %>\r\n"),
+            std::string::npos)
+      << temp_.Read("f.ns.txt");
 }
 
 TEST_F(VonsTest, HelpAndVersion) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "diagram_checks.h"
+#include "engine/diagram_engine.h"
 
 namespace qvb {
 namespace {
@@ -137,6 +138,31 @@ TEST(Parser, FallThroughIsMeantOnlyWhenTheLastStatementSaysSo) {
     EXPECT_EQ(shape.find(" falls}") != std::string::npos, c.falls)
         << c.last << " " << shape;
   }
+}
+
+// Digraphs make the blocks their brackets make, and the diagram's text
+// keeps them as written.
+TEST(Parser, DigraphsAreTheBracketsTheySpell) {
+  const std::u16string digraphs =
+      u" int a<:2:> = <% 1, 2 %>;\n%:if 1\n if (x) <% a<:0:> = x; %> else "
+      u"<% a<:1:> = x; %>\n%:endif\n while (a<:0:>) <% a<:0:>--; %>\n "
+      u"return 0;\n%>";
+  const std::u16string brackets =
+      u" int a[2] = { 1, 2 };\n#if 1\n if (x) { a[0] = x; } else { a[1] = "
+      u"x; }\n#endif\n while (a[0]) { a[0]--; }\n return 0;\n}";
+  std::string shape = Shape(LayOutDiagram(digraphs, 100).tree.root(), digraphs);
+  EXPECT_NE(shape.find("if(x)['a<:0:> = x;']"), std::string::npos) << shape;
+  for (auto [digraph, bracket] :
+       {std::pair<std::string, std::string>{"<%", "{"},
+        {"%>", "}"},
+        {"<:", "["},
+        {":>", "]"},
+        {"%:", "#"}}) {
+    for (size_t at; (at = shape.find(digraph)) != std::string::npos;) {
+      shape.replace(at, digraph.size(), bracket);
+    }
+  }
+  EXPECT_EQ(shape, Shape(LayOutDiagram(brackets, 100).tree.root(), brackets));
 }
 
 TEST(Keywords, OneTableAnswersEveryQuestion) {

@@ -62,6 +62,8 @@ completion() {
 [ "$(completion vons convert --labels '')" = "de en" ] ||
   fail "completion after --labels: $(completion vons convert --labels '')"
 [ "$(completion vons s)" = "serve" ] || fail "completion of a command"
+[ "$(completion vons l)" = "list" ] || fail "completion of list"
+[ "$(completion vons help l)" = "list" ] || fail "completion of help list"
 
 # Each page renders, and groff has nothing to say about it.
 for page in vons Qvb31E1; do

@@ -136,6 +136,12 @@ TEST(SourceLexerTest, CommentsDirectivesAndLineEnds) {
        "code[a] eol code[b] eol code[c] eol code[d]"},
       {"a lone CR starts a new line for directives", "x\r#if 1\r",
        "code[x] eol dir[#if 1] eol"},
+      {"digraph braces", "f() <% a<%b; %>c%>",
+       "code[f() ] open code[ a] open code[b; ] close code[c] close"},
+      {"percent and less-than alone are code", "a % b < c %= 2 <= 3",
+       "code[a % b < c %= 2 <= 3]"},
+      {"digraph directive at the start of a line", "  %:if A\nx %: y",
+       "code dir[%:if A] eol code[x %: y]"},
   };
   for (const Case& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.name;
 }

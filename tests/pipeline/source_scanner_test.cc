@@ -220,6 +220,11 @@ TEST(SourceScannerTest, FindsBodiesAfterEveryKindOfHeader) {
       {"macro-made headers and test cases",
        "TEST(Suite, Name) { EXPECT_TRUE(x); }\nDEFINE_HANDLER(foo) { go(); }",
        {"EXPECT_TRUE(x); }", "go(); }"}},
+      {"digraphs",
+       "int f(int a<:2:>) <% return a<:0:>; %>\n"
+       "<:<:nodiscard:>:> int g() <% return 1; %>\n"
+       "int (*pick(void))<:3:> <% return 0; %>",
+       {"return a<:0:>; %>", "return 1; %>", "return 0; %>"}},
       {"a macro call without `;` before a function",
        "Q_DECLARE_METATYPE(Foo)\nstatic int f(void) { return 1; }",
        {"return 1; }"}},
@@ -243,6 +248,9 @@ TEST(SourceScannerTest, BracesThatOpenNoBody) {
       "void f() try { a(); } catch (...) { b(); }",
       "static_assert([] { return true; }(), \"x\");",
       "template <class T> concept C = requires (T a) { a.f(); };",
+      "int a<:2:> = <% 1, 2 %>;",
+      "auto l = <::>(int x) <% return x; %>;",
+      "std::vector<::std::string> v{};",
   };
   for (const std::string& source : cases) {
     EXPECT_EQ(Bodies(source + "\nint after() { return 0; }"),

@@ -110,6 +110,40 @@ TEST(SourceWalkTest, FunctionsInSourceOrderWithTheirPlaces) {
   EXPECT_TRUE(found[2].body_text.empty());
 }
 
+// A destructor goes by its own name, in its class or out of it, and a
+// constructor's name does not choose it.
+TEST(SourceWalkTest, ChosenByNameAsWritten) {
+  const std::string source =
+      "struct A {\n"
+      "  A() { a(); }\n"
+      "  ~A() { b(); }\n"
+      "  void f() { c(); }\n"
+      "};\n"
+      "A::~A() { d(); }\n"
+      "N::A::~A() { e(); }\n"
+      "int g(int x) { return ~x; }\n";
+  struct Case {
+    std::vector<std::string> only;
+    std::vector<std::string> names;
+  } cases[] = {
+      {{}, {"A", "~A", "f", "A::~A", "N::A::~A", "g"}},
+      {{"~A"}, {"~A", "A::~A", "N::A::~A"}},
+      {{"A::~A"}, {"A::~A"}},
+      {{"N::A::~A"}, {"N::A::~A"}},
+      {{"A"}, {"A"}},
+      {{"~B"}, {}},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    WalkSource(source, c.only, recorder);
+    std::vector<std::string> names;
+    for (const FoundFunction& function : recorder.found) {
+      names.emplace_back(function.name);
+    }
+    EXPECT_EQ(names, c.names) << (c.only.empty() ? "" : c.only[0]);
+  }
+}
+
 // The walk's body texts are what a conversion hands its converter.
 TEST(SourceWalkTest, BodyTextsAreWhatTheConverterGets) {
   FakeConverter converter([](std::string_view) { return std::string(); });

@@ -1,0 +1,70 @@
+#include "cli/list_command.h"
+
+#include <exception>
+
+#include "encoding/utf16_source.h"
+#include "pipeline/source_walk.h"
+#include "platform/errors.h"
+#include "platform/text_reader.h"
+
+namespace qvb {
+namespace {
+
+// The declaration with each run of blanks and line ends as one space.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  bool blank = false;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
+                       c == '\v' || c == '\f';
+    if (space) {
+      blank = !line.empty();
+      continue;
+    }
+    if (blank) line += ' ';
+    blank = false;
+    line += c;
+  }
+  return line;
+}
+
+class Lister : public FunctionVisitor {
+ public:
+  explicit Lister(const std::string& file) : file_(file) {}
+  void OnFunction(const FoundFunction& function) override {
+    lines_ += file_ + ":" + std::to_string(function.header_line) + ": " +
+              (function.name.empty() ? OneLine(function.declaration)
+                                     : std::string(function.name)) +
+              "\n";
+  }
+  const std::string& lines() const { return lines_; }
+
+ private:
+  const std::string& file_;
+  std::string lines_;
+};
+
+}  // namespace
+
+int RunListCommand(const std::vector<std::string>& paths, ByteSink& out,
+                   std::ostream& err) {
+  int failed = 0;
+  for (const std::string& path : paths) {
+    Lister lister(path);
+    try {
+      TextReader reader(OpenFileSource(path));
+      std::string source = reader.ReadRest();
+      reader.Close();
+      if (HasUtf16Mark(source)) source = Utf16SourceToUtf8(source);
+      WalkSource(source, {}, lister);
+    } catch (const IoError& e) {
+      err << "vons: " << e.what() << "\n";
+      ++failed;
+      continue;
+    }
+    out.Write(lister.lines().data(), lister.lines().size());
+  }
+  return failed;
+}
+
+}  // namespace qvb

@@ -1,0 +1,47 @@
+// `vons list`, run as the real binary.
+#include <string>
+
+#include "gtest/gtest.h"
+#include "vons_fixture.h"
+
+namespace qvb {
+namespace {
+
+TEST_F(VonsTest, ListNamesEveryFunctionWithItsLine) {
+  const std::string a = temp_.Write("a.cc",
+                                    "// a comment { }\n"
+                                    "int f(void) { return 0; }\n"
+                                    "struct A {\n"
+                                    "  ~A() { }\n"
+                                    "};\n"
+                                    "A::~A()\n"
+                                    "{\n"
+                                    "}\n"
+                                    "int (*pick(int\n"
+                                    "           which))(void) { return 0; }\n"
+                                    "void open(void) {\n");
+  const std::string b = temp_.Write("b.c", "static int g(int x)\r\n{ }\r\n");
+  // A declarator that hides the name gives the declaration on one line.
+  ProcessResult r = Vons({"list", a, b});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, a + ":2: f\n" + a + ":4: ~A\n" + a + ":6: A::~A\n" + a +
+                       ":9: int (*pick(int which))(void)\n" + a +
+                       ":11: open\n" + b + ":1: g\n");
+
+  // A file that cannot be read is named and the others still listed.
+  ProcessResult missing = Vons({"list", dir_ + "none.c", b});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err, "vons: cannot open " + dir_ +
+                             "none.c: No such file or directory\n");
+  EXPECT_EQ(missing.out, b + ":1: g\n");
+
+  ProcessResult help = Vons({"help", "list"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("FILE:LINE: NAME"), std::string::npos) << help.out;
+  ProcessResult none = Vons({"list"});
+  EXPECT_EQ(none.exit_code, 2);
+}
+
+}  // namespace
+}  // namespace qvb
