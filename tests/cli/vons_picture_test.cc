@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -45,12 +46,17 @@ TEST_F(VonsPictureTest, ExamplesMatchTheirGoldenPicturesAndDocuments) {
       if (!entry.is_regular_file()) continue;
       const fs::path relative = fs::relative(entry.path(), out);
       const fs::path golden = kGolden / format / relative;
+      // Documents name their source as given: the checkout's own path,
+      // which differs from one machine to the next.
+      std::string written = ReadFile(entry.path());
+      for (size_t at; (at = written.find(kExamples)) != std::string::npos;) {
+        written.replace(at, kExamples.size(), "examples");
+      }
       if (std::getenv("QVB_UPDATE_GOLDEN") != nullptr) {
         fs::create_directories(golden.parent_path());
-        fs::copy_file(entry.path(), golden,
-                      fs::copy_options::overwrite_existing);
+        std::ofstream(golden, std::ios::binary) << written;
       }
-      EXPECT_EQ(ReadFile(entry.path()), ReadFile(golden)) << golden;
+      EXPECT_EQ(written, ReadFile(golden)) << golden;
       ++compared;
     }
   }
