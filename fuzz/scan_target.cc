@@ -59,7 +59,8 @@ std::string At(const char* what, size_t offset) {
 std::string CheckTokens(std::string_view source) {
   SourceLexer lexer(source);
   size_t at = 0;
-  for (Token t = lexer.Next(); t.kind != TokenKind::kEnd; t = lexer.Next()) {
+  for (SourceToken t = lexer.Next(); t.kind != SourceTokenKind::kEnd;
+       t = lexer.Next()) {
     if (t.begin != at || t.end <= t.begin || t.end > source.size()) {
       return "the lexer's tokens do not tile the text at byte " +
              std::to_string(at);
@@ -67,7 +68,7 @@ std::string CheckTokens(std::string_view source) {
     at = t.end;
   }
   if (at != source.size()) return "the lexer stopped before the end";
-  if (lexer.Next().kind != TokenKind::kEnd) return "the lexer went on";
+  if (lexer.Next().kind != SourceTokenKind::kEnd) return "the lexer went on";
   if (lexer.line() != 1 + CountLineEnds(source)) {
     return "the lexer counted " + std::to_string(lexer.line()) + " lines";
   }

@@ -108,23 +108,23 @@ class BodyTokens {
              BodyText& out)
       : text_(text), base_(base), in_directive_(in_directive), out_(out) {}
 
-  void Add(const Token& t) {
+  void Add(const SourceToken& t) {
     const std::string_view bytes = text_.substr(t.begin, t.end - t.begin);
     const size_t at = base_ + t.begin;
     switch (t.kind) {
-      case TokenKind::kEnd:
+      case SourceTokenKind::kEnd:
         break;
-      case TokenKind::kCode:
-      case TokenKind::kOpenBrace:
-      case TokenKind::kCloseBrace:
+      case SourceTokenKind::kCode:
+      case SourceTokenKind::kOpenBrace:
+      case SourceTokenKind::kCloseBrace:
         out_.Code(bytes, at);
         break;
-      case TokenKind::kString:
-      case TokenKind::kChar:
-      case TokenKind::kRawString:
+      case SourceTokenKind::kString:
+      case SourceTokenKind::kChar:
+      case SourceTokenKind::kRawString:
         out_.Literal(bytes, at);
         break;
-      case TokenKind::kLineEnd:
+      case SourceTokenKind::kLineEnd:
         if (directive_ends_) {
           out_.LineFeed(at);
           directive_ends_ = false;
@@ -132,24 +132,24 @@ class BodyTokens {
           out_.Space(at);
         }
         break;
-      case TokenKind::kSplice:
+      case SourceTokenKind::kSplice:
         // Inside a directive the line goes on; elsewhere the backslash is
         // text of its own.
         if (!in_directive_) out_.Code("\\", at);
         out_.Space(at);
         break;
-      case TokenKind::kLineComment:
+      case SourceTokenKind::kLineComment:
         break;  // its line end follows and counts
-      case TokenKind::kBlockComment:
+      case SourceTokenKind::kBlockComment:
         if (IsWordByte(out_.Last()) && t.end < text_.size() &&
             IsWordByte(text_[t.end])) {
           out_.Space(at);
         }
         break;
-      case TokenKind::kDirective: {
+      case SourceTokenKind::kDirective: {
         BodyTokens directive(bytes, at, /*in_directive=*/true, out_);
         SourceLexer lexer(bytes, 0, /*line_has_code=*/true);
-        for (Token d = lexer.Next(); d.kind != TokenKind::kEnd;
+        for (SourceToken d = lexer.Next(); d.kind != SourceTokenKind::kEnd;
              d = lexer.Next()) {
           directive.Add(d);
         }
@@ -174,7 +174,8 @@ std::string NormaliseBody(std::string_view raw, std::vector<size_t>* origins) {
   BodyTokens tokens(raw, 0, /*in_directive=*/false, out);
   // A body starts right after its `{`, so code stands on its first line.
   SourceLexer lexer(raw, 0, /*line_has_code=*/true);
-  for (Token t = lexer.Next(); t.kind != TokenKind::kEnd; t = lexer.Next()) {
+  for (SourceToken t = lexer.Next(); t.kind != SourceTokenKind::kEnd;
+       t = lexer.Next()) {
     tokens.Add(t);
   }
   return out.Take();
@@ -200,17 +201,17 @@ CollectedBody CollectFunctionBody(SourceLexer& source) {
   bool outer_idle = false;  // past an #else of a conditional around the body
 
   for (;;) {
-    const Token t = source.Next();
+    const SourceToken t = source.Next();
     tokens.Add(t);
     const bool counting = idle == 0 && !outer_idle;
     switch (t.kind) {
-      case TokenKind::kEnd:
+      case SourceTokenKind::kEnd:
         body.raw = text.substr(start);
         return body;
-      case TokenKind::kOpenBrace:
+      case SourceTokenKind::kOpenBrace:
         if (counting) ++depth;
         break;
-      case TokenKind::kCloseBrace:
+      case SourceTokenKind::kCloseBrace:
         if (counting && --depth == 0) {
           body.closed = true;
           body.raw = text.substr(start, t.end - start);
@@ -219,7 +220,7 @@ CollectedBody CollectFunctionBody(SourceLexer& source) {
           return body;
         }
         break;
-      case TokenKind::kDirective: {
+      case SourceTokenKind::kDirective: {
         const ConditionalDirective directive =
             ClassifyDirective(text.substr(t.begin, t.end - t.begin));
         switch (directive.kind) {

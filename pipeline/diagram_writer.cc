@@ -8,8 +8,8 @@
 
 namespace qvb {
 
-const std::array<unsigned char, 11> kBoxCodes = {179, 180, 191, 192, 193, 194,
-                                                 195, 196, 197, 217, 218};
+const std::array<unsigned char, 11> kBoxCodeBytes = {
+    179, 180, 191, 192, 193, 194, 195, 196, 197, 217, 218};
 
 const std::array<std::string_view, 22> kBoxGlyphs = {
     // GB2312
@@ -94,8 +94,8 @@ void WriteRows(std::string_view text, int half, TextWriter& out) {
     return;
   }
   std::array<std::string_view, 256> glyph{};
-  for (size_t i = 0; i < kBoxCodes.size(); ++i) {
-    glyph[kBoxCodes[i]] = kBoxGlyphs[half * 11 + i];
+  for (size_t i = 0; i < kBoxCodeBytes.size(); ++i) {
+    glyph[kBoxCodeBytes[i]] = kBoxGlyphs[half * 11 + i];
   }
   const bool utf8 = half == 1;
   const std::vector<uint8_t> frame = FrameBytes(text, width);

@@ -12,8 +12,9 @@
 
 namespace qvb {
 
-// The eleven light box-drawing codes of code page 437, in table order.
-extern const std::array<unsigned char, 11> kBoxCodes;
+// The eleven light box-drawing codes of code page 437, in table order, as
+// the bytes of a narrowed diagram (the engine draws them as 16-bit units).
+extern const std::array<unsigned char, 11> kBoxCodeBytes;
 // Their glyphs: entries 0-10 GB2312 (two bytes each), 11-21 UTF-8 (three).
 extern const std::array<std::string_view, 22> kBoxGlyphs;
 

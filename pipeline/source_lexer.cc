@@ -62,8 +62,8 @@ SourceLexer::SourceLexer(std::string_view text, size_t position,
                          bool line_has_code)
     : text_(text), pos_(position), line_has_code_(line_has_code) {}
 
-Token SourceLexer::Emit(TokenKind kind, size_t end) {
-  Token token{kind, pos_, end};
+SourceToken SourceLexer::Emit(SourceTokenKind kind, size_t end) {
+  SourceToken token{kind, pos_, end};
   pos_ = end;
   return token;
 }
@@ -142,12 +142,13 @@ size_t RawStringEnd(std::string_view text, size_t quote) {
 
 }  // namespace
 
-Token SourceLexer::Literal(size_t begin, size_t quote) {
-  TokenKind kind = text_[quote] == '"' ? TokenKind::kString : TokenKind::kChar;
+SourceToken SourceLexer::Literal(size_t begin, size_t quote) {
+  SourceTokenKind kind =
+      text_[quote] == '"' ? SourceTokenKind::kString : SourceTokenKind::kChar;
   size_t end = kNone;
   if (quote > begin && text_[quote - 1] == 'R') {
     end = RawStringEnd(text_, quote);
-    if (end != kNone) kind = TokenKind::kRawString;
+    if (end != kNone) kind = SourceTokenKind::kRawString;
   }
   if (end == kNone) end = LiteralEnd(text_, quote);
   line_ += CountLineEnds(text_.substr(begin, end - begin));
@@ -176,7 +177,7 @@ bool SourceLexer::DirectiveMayStart(size_t hash) const {
   return true;
 }
 
-Token SourceLexer::CodeRun() {
+SourceToken SourceLexer::CodeRun() {
   const size_t n = text_.size();
   size_t p = pos_;
   while (p < n) {
@@ -221,11 +222,11 @@ Token SourceLexer::CodeRun() {
       }
     }
   }
-  return Emit(TokenKind::kCode, end);
+  return Emit(SourceTokenKind::kCode, end);
 }
 
 // A directive from its `#` (or `%:`) at `p` to the line end that ends it.
-Token SourceLexer::Directive(size_t p) {
+SourceToken SourceLexer::Directive(size_t p) {
   const size_t n = text_.size();
   size_t e = p + (text_[p] == '#' ? 1 : 2);
   while (e < n) {
@@ -250,7 +251,7 @@ Token SourceLexer::Directive(size_t p) {
   }
   line_ += CountLineEnds(text_.substr(p, e - p));
   line_has_code_ = true;
-  return Emit(TokenKind::kDirective, e);
+  return Emit(SourceTokenKind::kDirective, e);
 }
 
 // The brace or `#` that a digraph at `p` spells, 0 when none stands there:
@@ -265,33 +266,33 @@ char SourceLexer::DigraphAt(size_t p) const {
   return 0;
 }
 
-Token SourceLexer::Next() {
+SourceToken SourceLexer::Next() {
   const size_t n = text_.size();
   const size_t p = pos_;
-  if (p >= n) return Token{TokenKind::kEnd, n, n};
+  if (p >= n) return SourceToken{SourceTokenKind::kEnd, n, n};
   const char c = text_[p];
   switch (c) {
     case '\n':
     case '\r':
       ++line_;
       line_has_code_ = false;
-      return Emit(TokenKind::kLineEnd, p + LineEndLength(text_, p));
+      return Emit(SourceTokenKind::kLineEnd, p + LineEndLength(text_, p));
     case '{':
       line_has_code_ = true;
-      return Emit(TokenKind::kOpenBrace, p + 1);
+      return Emit(SourceTokenKind::kOpenBrace, p + 1);
     case '}':
       line_has_code_ = true;
-      return Emit(TokenKind::kCloseBrace, p + 1);
+      return Emit(SourceTokenKind::kCloseBrace, p + 1);
     case '<':
     case '%':
       // `<%` and `%>` are braces, `%:` a `#`, spelt otherwise.
       switch (DigraphAt(p)) {
         case '{':
           line_has_code_ = true;
-          return Emit(TokenKind::kOpenBrace, p + 2);
+          return Emit(SourceTokenKind::kOpenBrace, p + 2);
         case '}':
           line_has_code_ = true;
-          return Emit(TokenKind::kCloseBrace, p + 2);
+          return Emit(SourceTokenKind::kCloseBrace, p + 2);
         case '#':
           return Directive(p);
         default:
@@ -307,18 +308,18 @@ Token SourceLexer::Next() {
       if (p + 1 < n && text_[p + 1] == '/') {
         const size_t end = LineCommentEnd(text_, p);
         line_ += CountLineEnds(text_.substr(p, end - p));
-        return Emit(TokenKind::kLineComment, end);
+        return Emit(SourceTokenKind::kLineComment, end);
       }
       if (p + 1 < n && text_[p + 1] == '*') {
         const size_t end = BlockCommentEnd(text_, p);
         line_ += CountLineEnds(text_.substr(p, end - p));
-        return Emit(TokenKind::kBlockComment, end);
+        return Emit(SourceTokenKind::kBlockComment, end);
       }
       break;
     case '\\':
       if (size_t len = LineEndLength(text_, p + 1)) {
         ++line_;
-        return Emit(TokenKind::kSplice, p + 1 + len);
+        return Emit(SourceTokenKind::kSplice, p + 1 + len);
       }
       break;
     case '#':

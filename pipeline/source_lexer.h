@@ -25,7 +25,7 @@
 
 namespace qvb {
 
-enum class TokenKind {
+enum class SourceTokenKind {
   kEnd,           // no text is left
   kCode,          // words, numbers, punctuators and blanks, none of the below
   kOpenBrace,     // { or <%
@@ -42,8 +42,8 @@ enum class TokenKind {
 };
 
 // The bytes [begin, end) of the text.
-struct Token {
-  TokenKind kind;
+struct SourceToken {
+  SourceTokenKind kind;
   size_t begin;
   size_t end;
 };
@@ -58,7 +58,7 @@ class SourceLexer {
 
   // The token at the read position, which then moves past it. Every byte
   // of the text belongs to exactly one token; at the end, kEnd forever.
-  Token Next();
+  SourceToken Next();
 
   std::string_view text() const { return text_; }
   size_t position() const { return pos_; }
@@ -66,11 +66,11 @@ class SourceLexer {
   int line() const { return line_; }
 
  private:
-  Token Emit(TokenKind kind, size_t end);
-  Token CodeRun();
-  Token Directive(size_t p);
+  SourceToken Emit(SourceTokenKind kind, size_t end);
+  SourceToken CodeRun();
+  SourceToken Directive(size_t p);
   char DigraphAt(size_t p) const;
-  Token Literal(size_t begin, size_t quote);
+  SourceToken Literal(size_t begin, size_t quote);
   bool IsDigitSeparator(size_t quote) const;
   bool DirectiveMayStart(size_t hash) const;
 

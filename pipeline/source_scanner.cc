@@ -289,25 +289,25 @@ ScanResult SourceScanner::ScanToFunction(SourceLexer& source, TextWriter& out) {
   size_t line_start = start;  // after the last line end or comment
   for (;;) {
     const int line = source.line();
-    const Token t = source.Next();
+    const SourceToken t = source.Next();
     const std::string_view bytes = text.substr(t.begin, t.end - t.begin);
     switch (t.kind) {
-      case TokenKind::kEnd:
+      case SourceTokenKind::kEnd:
         out.WriteLines(text.substr(written));
         return ScanResult{};
-      case TokenKind::kLineEnd:
-      case TokenKind::kSplice:
-      case TokenKind::kBlockComment:
+      case SourceTokenKind::kLineEnd:
+      case SourceTokenKind::kSplice:
+      case SourceTokenKind::kBlockComment:
         line_start = t.end;
         break;
-      case TokenKind::kLineComment:
+      case SourceTokenKind::kLineComment:
         break;
-      case TokenKind::kDirective:
+      case SourceTokenKind::kDirective:
         Directive(bytes);
         break;
-      case TokenKind::kString:
-      case TokenKind::kChar:
-      case TokenKind::kRawString: {
+      case SourceTokenKind::kString:
+      case SourceTokenKind::kChar:
+      case SourceTokenKind::kRawString: {
         HeadToken literal;
         literal.kind = HeadToken::kLiteral;
         literal.text = bytes;
@@ -317,13 +317,13 @@ ScanResult SourceScanner::ScanToFunction(SourceLexer& source, TextWriter& out) {
         Feed(literal);
         break;
       }
-      case TokenKind::kCode:
+      case SourceTokenKind::kCode:
         FeedCode(bytes, line, t.begin);
         break;
-      case TokenKind::kCloseBrace:
+      case SourceTokenKind::kCloseBrace:
         CloseBrace(line, t.begin);
         break;
-      case TokenKind::kOpenBrace: {
+      case SourceTokenKind::kOpenBrace: {
         if (!OpenBrace()) break;
         out.WriteLines(text.substr(written, line_start - written));
         const DeclarationHead& head = ctx_.head;

@@ -61,7 +61,7 @@ std::string CheckWritten(const std::string& body, const std::string& diagram,
       }
       while (at < written.size() && written[at] == ' ') ++at;  // padding
       size_t k = 0;
-      while (kBoxCodes[k] != byte) ++k;
+      while (kBoxCodeBytes[k] != byte) ++k;
       if (written.compare(at, kBoxGlyphs[half + k].size(),
                           kBoxGlyphs[half + k]) != 0) {
         return "no glyph for the frame at column " + std::to_string(col) +

@@ -15,12 +15,13 @@ bool IsDropped(char c) {
 std::string Significant(std::string_view text, bool line_has_code) {
   std::string out;
   SourceLexer lexer(text, 0, line_has_code);
-  for (Token t = lexer.Next(); t.kind != TokenKind::kEnd; t = lexer.Next()) {
-    if (t.kind == TokenKind::kLineComment ||
-        t.kind == TokenKind::kBlockComment) {
+  for (SourceToken t = lexer.Next(); t.kind != SourceTokenKind::kEnd;
+       t = lexer.Next()) {
+    if (t.kind == SourceTokenKind::kLineComment ||
+        t.kind == SourceTokenKind::kBlockComment) {
       continue;
     }
-    if (t.kind == TokenKind::kDirective) {
+    if (t.kind == SourceTokenKind::kDirective) {
       out += Significant(text.substr(t.begin, t.end - t.begin), true);
       continue;
     }

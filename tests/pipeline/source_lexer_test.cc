@@ -7,31 +7,31 @@
 namespace qvb {
 namespace {
 
-const char* KindName(TokenKind kind) {
+const char* KindName(SourceTokenKind kind) {
   switch (kind) {
-    case TokenKind::kEnd:
+    case SourceTokenKind::kEnd:
       return "end";
-    case TokenKind::kCode:
+    case SourceTokenKind::kCode:
       return "code";
-    case TokenKind::kOpenBrace:
+    case SourceTokenKind::kOpenBrace:
       return "open";
-    case TokenKind::kCloseBrace:
+    case SourceTokenKind::kCloseBrace:
       return "close";
-    case TokenKind::kLineEnd:
+    case SourceTokenKind::kLineEnd:
       return "eol";
-    case TokenKind::kSplice:
+    case SourceTokenKind::kSplice:
       return "splice";
-    case TokenKind::kString:
+    case SourceTokenKind::kString:
       return "str";
-    case TokenKind::kChar:
+    case SourceTokenKind::kChar:
       return "chr";
-    case TokenKind::kRawString:
+    case SourceTokenKind::kRawString:
       return "raw";
-    case TokenKind::kLineComment:
+    case SourceTokenKind::kLineComment:
       return "line";
-    case TokenKind::kBlockComment:
+    case SourceTokenKind::kBlockComment:
       return "block";
-    case TokenKind::kDirective:
+    case SourceTokenKind::kDirective:
       return "dir";
   }
   return "?";
@@ -43,14 +43,17 @@ std::string Tokens(const std::string& text) {
   SourceLexer lexer(text);
   std::string out;
   size_t covered = 0;
-  for (Token t = lexer.Next(); t.kind != TokenKind::kEnd; t = lexer.Next()) {
+  for (SourceToken t = lexer.Next(); t.kind != SourceTokenKind::kEnd;
+       t = lexer.Next()) {
     EXPECT_EQ(t.begin, covered) << "every byte belongs to one token";
     covered = t.end;
     const std::string bytes = text.substr(t.begin, t.end - t.begin);
     if (!out.empty()) out += ' ';
     out += KindName(t.kind);
-    if (t.kind != TokenKind::kLineEnd && t.kind != TokenKind::kSplice &&
-        t.kind != TokenKind::kOpenBrace && t.kind != TokenKind::kCloseBrace &&
+    if (t.kind != SourceTokenKind::kLineEnd &&
+        t.kind != SourceTokenKind::kSplice &&
+        t.kind != SourceTokenKind::kOpenBrace &&
+        t.kind != SourceTokenKind::kCloseBrace &&
         bytes.find_first_not_of(" \t") != std::string::npos) {
       out += '[' + bytes + ']';
     }
@@ -155,11 +158,11 @@ TEST(SourceLexerTest, CountsLinesAndResumesMidText) {
 
   // Right after a `{` code stands on the line: a `#` starts no directive.
   SourceLexer body("{ #x\n#y", 1, /*line_has_code=*/true);
-  EXPECT_EQ(body.Next().kind, TokenKind::kCode);
-  EXPECT_EQ(body.Next().kind, TokenKind::kLineEnd);
-  EXPECT_EQ(body.Next().kind, TokenKind::kDirective);
-  EXPECT_EQ(body.Next().kind, TokenKind::kEnd);
-  EXPECT_EQ(body.Next().kind, TokenKind::kEnd);
+  EXPECT_EQ(body.Next().kind, SourceTokenKind::kCode);
+  EXPECT_EQ(body.Next().kind, SourceTokenKind::kLineEnd);
+  EXPECT_EQ(body.Next().kind, SourceTokenKind::kDirective);
+  EXPECT_EQ(body.Next().kind, SourceTokenKind::kEnd);
+  EXPECT_EQ(body.Next().kind, SourceTokenKind::kEnd);
 }
 
 }  // namespace
