@@ -3,13 +3,14 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+LTO_BUILD  ?= build-lto
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Where `make install` puts the tools; DESTDIR, when given, is put before it.
 PREFIX     ?= /usr/local
 
-.PHONY: all deps test-deps build run test install package sanitize fuzz bench format \
+.PHONY: all deps test-deps build run test install package sanitize fuzz odr-check bench format \
 	check-format clean
 
 all: build
@@ -70,11 +71,20 @@ package: build
 	@bash scripts/install-deps.sh package
 	cd $(BUILD) && cpack -G DEB
 
+# The two programs linked with link-time optimisation, which sees every
+# definition of a name at once: two different definitions of one type or
+# constant (undefined behaviour) fail the build.
+odr-check: deps
+	cmake -S . -B $(LTO_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_CXX_FLAGS=-flto=auto -Wodr -Werror=odr" $(CMAKE_ARGS)
+	cmake --build $(LTO_BUILD) -j$(JOBS) --target vons Qvb31E1
+
 bench: build
 	@bash scripts/run-benches.sh $(BUILD)
 
 SOURCES = find . -path ./$(BUILD) -prune -o -path ./$(ASAN_BUILD) -prune -o \
-	  -path ./$(FUZZ_BUILD) -prune -o -path ./.git -prune -o \
+	  -path ./$(FUZZ_BUILD) -prune -o -path ./$(LTO_BUILD) -prune -o \
+	  -path ./.git -prune -o \
 	  -path ./tests/browser/node_modules -prune -o \
 	  \( -name '*.h' -o -name '*.cc' \) -print
 
@@ -87,4 +97,4 @@ check-format: deps
 	$(SOURCES) | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(LTO_BUILD)
