@@ -35,7 +35,8 @@ case "${1:-}" in
   test)
     packages+=(dpkg-dev file lintian man-db
       poppler-utils libxml2-utils w3c-sgml-lib
-      texlive-latex-base texlive-latex-recommended texlive-science lmodern
+      texlive-latex-base texlive-latex-recommended texlive-pictures
+      texlive-science lmodern
       chromium nodejs)
     ;;
 esac
