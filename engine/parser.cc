@@ -3,38 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/fall_through.h"
 #include "engine/if_chain.h"
 #include "engine/token_view.h"
 
 namespace qvb {
 namespace {
-
-// Whether a case group's last statement says the fall-through is meant:
-// the attribute in any of its spellings, or a statement of one name that
-// is a marker (the kernel's `fallthrough;`, FALLTHROUGH, Q_FALLTHROUGH(),
-// ZEND_FALLTHROUGH), blanks, underscores and case aside. A statement that
-// merely holds the word (`no_fallthrough_count++;`) says nothing.
-bool SaysFallThrough(std::u16string_view statement) {
-  std::string squeezed;
-  for (char16_t c : statement) {
-    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'_') continue;
-    if (c >= 0x80) return false;
-    char a = static_cast<char>(c);
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    squeezed.push_back(a);
-  }
-  if (squeezed.ends_with(";")) squeezed.pop_back();
-  for (const char* attribute :
-       {"[[fallthrough]]", "[[gnu::fallthrough]]", "[[clang::fallthrough]]",
-        "attribute((fallthrough))"}) {
-    if (squeezed == attribute) return true;
-  }
-  if (squeezed.ends_with("()")) squeezed.resize(squeezed.size() - 2);
-  for (char a : squeezed) {
-    if (!((a >= 'a' && a <= 'z') || (a >= '0' && a <= '9'))) return false;
-  }
-  return squeezed.ends_with("fallthrough") || squeezed.ends_with("fallthru");
-}
 
 class Parser : private TokenView {
  public:
@@ -78,44 +52,59 @@ class Parser : private TokenView {
   // The trivia at pos_: directive lines as rows, the branches of other
   // streams with their structure when they have one, else as text rows.
   void EmitTrivia(Node* seq, uint32_t end, int depth) {
-    while (pos_ < end && Trivia(pos_)) {
-      uint16_t b = t_[pos_].branch;
-      if (b != stream_ && b != kTextBranch) {
-        ParseBranch(seq, end, depth);
-      } else if (t_[pos_].kind == TokenKind::kDirective) {
-        DirectiveRow(seq, pos_++);
-      } else {
-        uint32_t a = pos_;
-        while (pos_ < end && t_[pos_].branch == kTextBranch &&
-               t_[pos_].kind != TokenKind::kDirective) {
-          ++pos_;
-        }
-        SplitRows(seq, a, pos_);
+    while (pos_ < end && Trivia(pos_)) EmitOneTrivia(seq, end, depth);
+  }
+
+  // One directive line, or one run of another stream, at pos_.
+  void EmitOneTrivia(Node* seq, uint32_t end, int depth) {
+    uint16_t b = t_[pos_].branch;
+    if (t_[pos_].kind == TokenKind::kDirective && b == stream_) {
+      DirectiveRow(seq, pos_++);
+      return;
+    }
+    size_t first = seq->children.size();
+    if (b != stream_ && b != kTextBranch) {
+      ParseBranch(seq, end, depth);
+    } else if (t_[pos_].kind == TokenKind::kDirective) {
+      DirectiveRow(seq, pos_++);
+    } else {
+      uint32_t a = pos_;
+      while (pos_ < end && t_[pos_].branch == kTextBranch &&
+             t_[pos_].kind != TokenKind::kDirective) {
+        ++pos_;
       }
+      SplitRows(seq, a, pos_);
+    }
+    MarkUntaken(seq, first);
+  }
+
+  // The children of `seq` from `first` on came from a branch a compiler
+  // would not take: they are shown, but they do not run.
+  static void MarkUntaken(Node* seq, size_t first) {
+    for (size_t k = first; k < seq->children.size(); ++k) {
+      seq->children[k]->untaken = true;
     }
   }
 
   // The directive at k as a row, without the blanks before its LF.
   void DirectiveRow(Node* seq, uint32_t k) {
     Node* n = tree_.Make(NodeKind::kText);
-    uint32_t e = t_[k].end;
-    while (e > t_[k].begin && IsBlank(s_[e - 1])) --e;
-    n->text = {t_[k].begin, e};
+    n->text = DirectiveSpan(k);
     n->is_directive = true;
     seq->children.push_back(n);
+  }
+
+  Span DirectiveSpan(uint32_t k) const {
+    uint32_t e = t_[k].end;
+    while (e > t_[k].begin && IsBlank(s_[e - 1])) --e;
+    return {t_[k].begin, e};
   }
 
   // The branch of another stream that starts at pos_, drawn where it
   // stands. The directive just before it knows where it ends; a branch met
   // anywhere else runs to the next token of the stream read.
   void ParseBranch(Node* seq, uint32_t end, int depth) {
-    uint32_t stop = pos_;
-    if (pos_ > 0 && t_[pos_ - 1].kind == TokenKind::kDirective &&
-        t_[pos_ - 1].match > pos_ && t_[pos_ - 1].match <= end) {
-      stop = t_[pos_ - 1].match;
-    } else {
-      while (stop < end && t_[stop].branch != stream_) ++stop;
-    }
+    uint32_t stop = BranchEnd(end);
     uint16_t outer = stream_;
     stream_ = t_[pos_].branch;
     if (Caps(depth + 1)) {
@@ -125,6 +114,17 @@ class Parser : private TokenView {
       ParseSequence(seq, stop, depth + 1);
     }
     stream_ = outer;
+  }
+
+  // Where the branch of another stream that starts at pos_ ends.
+  uint32_t BranchEnd(uint32_t end) const {
+    if (pos_ > 0 && t_[pos_ - 1].kind == TokenKind::kDirective &&
+        t_[pos_ - 1].match > pos_ && t_[pos_ - 1].match <= end) {
+      return t_[pos_ - 1].match;
+    }
+    uint32_t stop = pos_;
+    while (stop < end && t_[stop].branch != stream_) ++stop;
+    return stop;
   }
 
   // Text rows for tokens [a, b) with no structure: a row ends after `;`,
@@ -335,8 +335,31 @@ class Parser : private TokenView {
   // One statement as a sequence of its own (the body of a compound).
   Node* Body(uint32_t end, int depth) {
     Node* body = tree_.Make(NodeKind::kSequence);
+    uint32_t start = pos_;
     ParseStatement(body, end, depth + 1);
+    CloseConditionals(body, start, end, depth + 1);
     return body;
+  }
+
+  // A body that starts inside a conditional (`for (...)` then `#if A`,
+  // a statement, `#else`, another, `#endif`) has every branch of it, not
+  // just the taken one: the rest of the conditional joins the body when
+  // nothing of the stream read stands between.
+  void CloseConditionals(Node* body, uint32_t start, uint32_t end, int depth) {
+    uint32_t last = kNoMatch;
+    for (uint32_t k = start; k < pos_ && Trivia(k); ++k) {
+      if (t_[k].kind != TokenKind::kDirective) continue;
+      uint32_t f = k;
+      while (t_[f].match != kNoMatch && t_[f].match > f && t_[f].match < end) {
+        f = t_[f].match;
+      }
+      if (f >= pos_ && (last == kNoMatch || f > last)) last = f;
+    }
+    if (last == kNoMatch) return;
+    for (uint32_t k = pos_; k <= last; ++k) {
+      if (!Trivia(k)) return;
+    }
+    EmitTrivia(body, last + 1, depth);
   }
 
   // Index of the first token after trivia from pos_, or end.
@@ -350,17 +373,19 @@ class Parser : private TokenView {
   // `[!] consteval`. On success sets the span shown and the next token.
   bool IfCondition(uint32_t k, uint32_t end, Span* cond, uint32_t* after) {
     uint32_t j = k + 1;
+    // `if constexpr` and `if consteval` keep their keyword with the
+    // condition, so the cell reads as the header it is.
     if (j < end && Kw(j) == Keyword::kConstexpr) {
       uint32_t m =
           j + 1 < end && Is(j + 1, u'(') ? Partner(j + 1, end) : kNoMatch;
       if (m == kNoMatch) return false;
-      *cond = {t_[j].begin, t_[m].end};
+      *cond = {t_[k].begin, t_[m].end};
       *after = m + 1;
       return true;
     }
     uint32_t c = j < end && Is(j, u'!') ? j + 1 : j;
     if (c < end && Kw(c) == Keyword::kConsteval) {
-      *cond = {t_[j].begin, t_[c].end};
+      *cond = {t_[k].begin, t_[c].end};
       *after = c + 1;
       return true;
     }
@@ -393,7 +418,7 @@ class Parser : private TokenView {
   // do not break the chain.
   void ParseIf(Node* seq, uint32_t end, int depth) {
     std::vector<ChainArm> arms;
-    Span first_if = {t_[pos_].begin, t_[pos_].end};
+    const uint32_t if_word = pos_;
     Span cond;
     uint32_t after;
     if (!IfCondition(pos_, end, &cond, &after)) {
@@ -417,6 +442,7 @@ class Parser : private TokenView {
       // The final else. Trivia after `else` that a label cell cannot hold
       // opens its body.
       Node* body = tree_.Make(NodeKind::kSequence);
+      uint32_t start = pos_;
       Node* gap = Gap(end, depth);
       bool text_only = true;
       for (const Node* c : gap ? gap->children : body->children) {
@@ -424,10 +450,30 @@ class Parser : private TokenView {
       }
       if (!text_only) std::swap(body->children, gap->children);
       ParseStatement(body, end, depth + 1);
+      CloseConditionals(body, start, end, depth + 1);
       arms.push_back({else_word, body, before, gap});
-      return AddIfChain(tree_, seq, first_if, arms, true);
+      return AddChain(seq, if_word, arms, true);
     }
-    AddIfChain(tree_, seq, first_if, arms, false);
+    AddChain(seq, if_word, arms, false);
+  }
+
+  // A chain of three or more arms has the `if` as its header, so its
+  // conditions leave the word out even when they start with it
+  // (`if constexpr`).
+  void AddChain(Node* seq, uint32_t if_word, std::vector<ChainArm>& arms,
+                bool final_else) {
+    Span first_if = {t_[if_word].begin, t_[if_word].end};
+    for (size_t i = 0; arms.size() >= 3 && i < arms.size(); ++i) {
+      Span& label = arms[i].label;
+      auto at = std::lower_bound(
+          t_.begin(), t_.end(), label.begin,
+          [](const Token& t, uint32_t offset) { return t.begin < offset; });
+      if (at + 1 < t_.end() && at->begin == label.begin &&
+          at->keyword == Keyword::kIf && (at + 1)->begin < label.end) {
+        label.begin = (at + 1)->begin;
+      }
+    }
+    AddIfChain(tree_, seq, first_if, arms, final_else);
   }
 
   // `while (...)`, `for (...)`, and `catch (...)` after a try block.
@@ -528,54 +574,136 @@ class Parser : private TokenView {
     uint32_t close = Partner(pos_, end);
     uint32_t region = close == kNoMatch ? end : close;
     ++pos_;
-    auto group = [&]() -> Group& {
-      if (n->groups.empty()) {
-        n->groups.push_back({{}, tree_.Make(NodeKind::kSequence)});
-      }
-      return n->groups.back();
-    };
+    std::vector<uint32_t> pending;
+    CaseGroups(n, region, depth, &pending);
+    FlushLabels(&pending, LastGroup(n).body);
+    if (close != kNoMatch) pos_ = close + 1;
+    FinishCaseGroups(s_, n);
+    seq->children.push_back(n);
+  }
+
+  Group& LastGroup(Node* n) {
+    if (n->groups.empty()) {
+      n->groups.push_back({{}, tree_.Make(NodeKind::kSequence)});
+    }
+    return n->groups.back();
+  }
+
+  // The groups of the switch `n` from pos_ up to `region`. Directive lines
+  // and goto labels right before a case label wait in `pending` and join
+  // its label cell; a branch a compiler would not take that begins with a
+  // case label has groups of its own, so its labels are never statements.
+  void CaseGroups(Node* n, uint32_t region, int depth,
+                  std::vector<uint32_t>* pending) {
     while (pos_ < region) {
       if (Caps(depth + 1)) {
-        ParseStatement(group().body, region, depth + 1);
+        FlushLabels(pending, LastGroup(n).body);
+        ParseStatement(LastGroup(n).body, region, depth + 1);
         continue;
       }
-      if (Trivia(pos_)) {
-        EmitTrivia(group().body, region, depth + 1);
-        continue;
-      }
-      Keyword kw = Kw(pos_);
-      if (kw == Keyword::kCase || kw == Keyword::kDefault) {
-        uint32_t colon = LabelColon(pos_, region);
-        if (colon != kNoMatch) {
-          // Labels share a group only while nothing stands between them,
-          // so the text stays in the order of the body.
-          if (n->groups.empty() || !n->groups.back().body->children.empty()) {
-            n->groups.push_back({{}, tree_.Make(NodeKind::kSequence)});
-          }
-          n->groups.back().labels.push_back({t_[pos_].begin, t_[colon].end});
-          pos_ = colon + 1;
-          continue;
+      const Token& tk = t_[pos_];
+      if (tk.kind == TokenKind::kDirective && tk.branch == stream_) {
+        // A directive that goes on with a conditional opened among the
+        // group's statements stays with them.
+        Node* body = LastGroup(n).body;
+        if (CaseFollows(pos_ + 1, region) &&
+            !LeavesConditionalOpen(s_, body, body->children.size())) {
+          pending->push_back(pos_);
+        } else {
+          FlushLabels(pending, LastGroup(n).body);
+          DirectiveRow(LastGroup(n).body, pos_);
         }
-      }
-      if (Is(pos_, u'}')) {
-        Text(group().body, pos_, pos_ + 1);
         ++pos_;
         continue;
       }
-      ParseStatement(group().body, region, depth + 1);
+      if (Trivia(pos_) && tk.branch != kTextBranch && IsCaseWord(pos_)) {
+        uint32_t stop = BranchEnd(region);
+        uint16_t outer = stream_;
+        stream_ = tk.branch;
+        CaseGroups(n, stop, depth, pending);
+        stream_ = outer;
+        continue;
+      }
+      if (Trivia(pos_)) {
+        FlushLabels(pending, LastGroup(n).body);
+        EmitOneTrivia(LastGroup(n).body, region, depth + 1);
+        continue;
+      }
+      if (GotoLabelBeforeCase(region)) {
+        pending->push_back(pos_);
+        pos_ += 2;
+        continue;
+      }
+      Keyword kw = Kw(pos_);
+      uint32_t colon = kw == Keyword::kCase || kw == Keyword::kDefault
+                           ? LabelColon(pos_, region)
+                           : kNoMatch;
+      if (colon != kNoMatch) {
+        // Labels share a group only while nothing stands between them,
+        // so the text stays in the order of the body.
+        if (n->groups.empty() || !n->groups.back().body->children.empty()) {
+          n->groups.push_back({{}, tree_.Make(NodeKind::kSequence)});
+        }
+        std::vector<Span>& labels = n->groups.back().labels;
+        for (uint32_t k : *pending) labels.push_back(LabelSpan(k));
+        pending->clear();
+        labels.push_back({t_[pos_].begin, t_[colon].end});
+        pos_ = colon + 1;
+        continue;
+      }
+      FlushLabels(pending, LastGroup(n).body);
+      if (Is(pos_, u'}')) {
+        Text(LastGroup(n).body, pos_, pos_ + 1);
+        ++pos_;
+        continue;
+      }
+      ParseStatement(LastGroup(n).body, region, depth + 1);
     }
-    if (close != kNoMatch) pos_ = close + 1;
-    for (size_t g = 0; g < n->groups.size(); ++g) {
-      std::vector<Node*>& items = n->groups[g].body->children;
-      bool jumps = !items.empty() && items.back()->kind == NodeKind::kText &&
-                   items.back()->is_jump;
-      bool says_so = !items.empty() && items.back()->kind == NodeKind::kText &&
-                     SaysFallThrough(Spelling(items.back()->text));
-      if (jumps && items.back()->is_break) items.pop_back();
-      n->groups[g].falls_through =
-          !jumps && !says_so && g + 1 < n->groups.size();
+  }
+
+  bool IsCaseWord(uint32_t k) const {
+    return t_[k].keyword == Keyword::kCase ||
+           t_[k].keyword == Keyword::kDefault;
+  }
+
+  // Whether directive lines from k lead straight to a case label.
+  bool CaseFollows(uint32_t k, uint32_t region) const {
+    while (k < region && t_[k].kind == TokenKind::kDirective) ++k;
+    return k < region && t_[k].branch != kTextBranch && IsCaseWord(k) &&
+           !GotoLabelAt(k, region);
+  }
+
+  bool GotoLabelAt(uint32_t k, uint32_t region) const {
+    return t_[k].kind == TokenKind::kIdentifier && Kw(k) == Keyword::kNone &&
+           k + 1 < region && Is(k + 1, u':');
+  }
+
+  // `again: case 2:`: the label belongs to the case's group.
+  bool GotoLabelBeforeCase(uint32_t region) const {
+    if (!GotoLabelAt(pos_, region) || pos_ + 2 >= region) return false;
+    uint32_t j = pos_ + 2;
+    Keyword kw = Kw(j);
+    return !Trivia(j) && (kw == Keyword::kCase || kw == Keyword::kDefault) &&
+           LabelColon(j, region) != kNoMatch;
+  }
+
+  // A waiting directive line or goto label as it stands in a label cell.
+  Span LabelSpan(uint32_t k) const {
+    return t_[k].kind == TokenKind::kDirective
+               ? DirectiveSpan(k)
+               : Span{t_[k].begin, t_[k + 1].end};
+  }
+
+  // Waiting labels that no case label followed become rows after all.
+  void FlushLabels(std::vector<uint32_t>* pending, Node* seq) {
+    for (uint32_t k : *pending) {
+      if (t_[k].kind == TokenKind::kDirective) {
+        DirectiveRow(seq, k);
+      } else {
+        Text(seq, k, k + 2);
+      }
     }
-    seq->children.push_back(n);
+    pending->clear();
   }
 
   // Whether `level` is past the cap; remembers the deepest level let
