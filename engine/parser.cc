@@ -270,6 +270,11 @@ class Parser : private TokenView {
         start = k = pos_;
         continue;
       }
+      if (k > start && CutByLineEnd(k - 1)) {
+        Text(seq, start, k);
+        pos_ = k;
+        return;
+      }
       if (k > start) {
         Keyword kw = Kw(k);
         bool call_follows = t_[k].kind == TokenKind::kIdentifier &&

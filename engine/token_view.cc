@@ -34,6 +34,22 @@ bool TokenView::IsUpperName(size_t k) const {
   return letter;
 }
 
+bool TokenView::CutByLineEnd(size_t k) const {
+  const Token& t = t_[k];
+  if (t.kind != TokenKind::kString || t.end >= s_.size() ||
+      s_[t.end] != u'\n') {
+    return false;
+  }
+  uint32_t open = t.begin;
+  while (open < t.end && s_[open] != u'"') ++open;
+  if (t.end < open + 2 || s_[t.end - 1] != u'"') return true;
+  uint32_t backslashes = 0;
+  for (uint32_t i = t.end - 1; i > open + 1 && s_[i - 1] == u'\\'; --i) {
+    ++backslashes;
+  }
+  return backslashes % 2 == 1;
+}
+
 uint32_t TokenView::UnclosedParenEnd(uint32_t k, uint32_t end) const {
   for (uint32_t j = k + 1; j < end; ++j) {
     if (Trivia(j)) continue;
