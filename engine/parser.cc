@@ -315,10 +315,7 @@ void StatementParser::CloseConditionals(Node* body, uint32_t start,
   uint32_t last = kNoMatch;
   for (uint32_t k = start; k < pos_ && Trivia(k); ++k) {
     if (t_[k].kind != TokenKind::kDirective) continue;
-    uint32_t f = k;
-    while (t_[f].match != kNoMatch && t_[f].match > f && t_[f].match < end) {
-      f = t_[f].match;
-    }
+    uint32_t f = ChainEnd(k, end);
     if (f >= pos_ && (last == kNoMatch || f > last)) last = f;
   }
   if (last == kNoMatch) return;
@@ -465,18 +462,47 @@ void StatementParser::ParseDo(Node* seq, uint32_t end, int depth) {
   Node* n;
   if (j < end && Kw(j) == Keyword::kWhile && j + 1 < end && Is(j + 1, u'(') &&
       Partner(j + 1, end) != kNoMatch) {
-    EmitTrivia(body, end, depth + 1);
     uint32_t m = Partner(j + 1, end);
     uint32_t last = m + 1 < end && Is(m + 1, u';') ? m + 1 : m;
+    uint32_t from = AlternativeTail(j, last, end);
+    EmitTrivia(body, from, depth + 1);
     n = tree_.Make(NodeKind::kDoWhile);
-    n->tail = {t_[j].begin, t_[last].end};
-    pos_ = last + 1;
+    n->tail = {t_[from].begin, t_[last].end};
+    if (from < j)
+      n->tail.end =
+          DirectiveSpan(t_[from].match == kNoMatch ? last : ChainEnd(from, end))
+              .end;
+    pos_ = from < j ? ChainEnd(from, end) + 1 : last + 1;
   } else {
     n = tree_.Make(NodeKind::kHeaded);  // `do` without its `while`
   }
   n->text = word;
   n->children.push_back(body);
   seq->children.push_back(n);
+}
+
+uint32_t StatementParser::ChainEnd(uint32_t k, uint32_t end) const {
+  while (t_[k].match != kNoMatch && t_[k].match > k && t_[k].match < end) {
+    k = t_[k].match;
+  }
+  return k;
+}
+
+uint32_t StatementParser::AlternativeTail(uint32_t word, uint32_t last,
+                                          uint32_t end) const {
+  for (uint32_t k = pos_; k < word; ++k) {
+    if (t_[k].kind != TokenKind::kDirective || t_[k].branch != stream_ ||
+        t_[k].match == kNoMatch) {
+      continue;
+    }
+    uint32_t f = ChainEnd(k, end);
+    if (f <= last || t_[f].match != kNoMatch) continue;
+    for (uint32_t i = last + 1; i <= f; ++i) {
+      if (!Trivia(i)) return word;
+    }
+    return k;
+  }
+  return word;
 }
 
 void StatementParser::ParseTry(Node* seq, uint32_t end, int depth) {

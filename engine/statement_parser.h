@@ -120,6 +120,16 @@ class StatementParser : private TokenView {
 
   void ParseTry(Node* seq, uint32_t end, int depth);
 
+  // The last directive of the conditional chain that k (a directive that
+  // starts a branch) belongs to, below `end`.
+  uint32_t ChainEnd(uint32_t k, uint32_t end) const;
+
+  // For a do-while whose `while` at `word` (its tail ending at `last`)
+  // stands in a conditional whose other branches hold other tails: the
+  // directive that opens that conditional, so the tail cell shows every
+  // alternative; else `word`.
+  uint32_t AlternativeTail(uint32_t word, uint32_t last, uint32_t end) const;
+
   // A `switch` with a braced body: one group per run of case labels (in
   // switch_parser.cc, with the rest of the case groups' reading).
   void ParseSwitch(Node* seq, uint32_t end, int depth);
