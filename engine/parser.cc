@@ -384,6 +384,7 @@ void StatementParser::ParseIf(Node* seq, uint32_t end, int depth) {
   for (;;) {
     pos_ = after;
     arms.back().body = Body(end, depth);
+    MacroHeadsArm(arms.back().body, after, end, depth);
     uint32_t j = PeekPastTrivia(end);
     if (j >= end || Kw(j) != Keyword::kElse) break;
     Node* before = Gap(end, depth);
@@ -411,6 +412,55 @@ void StatementParser::ParseIf(Node* seq, uint32_t end, int depth) {
     return AddChain(seq, if_word, arms, true);
   }
   AddChain(seq, if_word, arms, false);
+}
+
+void StatementParser::MacroHeadsArm(Node* body, uint32_t from, uint32_t end,
+                                    int depth) {
+  if (body->children.size() != 1) return;
+  Node* only = body->children[0];
+  uint32_t a = from;
+  while (a < pos_ && Trivia(a)) ++a;
+  if (only->kind != NodeKind::kText || only->is_directive ||
+      !IsMacroCall(a, pos_)) {
+    return;
+  }
+  // The else after the next statement is looked for in the tokens, not by
+  // parsing twice, which nested arms would make exponential; an `if` there
+  // would take that else itself.
+  uint32_t j = PeekPastTrivia(end);
+  if (j >= end || Kw(j) == Keyword::kElse || Kw(j) == Keyword::kIf ||
+      Is(j, u'}')) {
+    return;
+  }
+  uint32_t k = SimpleStatementEnd(j, end);
+  while (k < end && Trivia(k)) ++k;
+  if (k >= end || Kw(k) != Keyword::kElse) return;
+  Node* next = tree_.Make(NodeKind::kSequence);
+  ParseStatement(next, end, depth + 2);
+  Node* headed = tree_.Make(NodeKind::kHeaded);
+  headed->text = only->text;
+  headed->children.push_back(next);
+  body->children[0] = headed;
+}
+
+uint32_t StatementParser::SimpleStatementEnd(uint32_t k, uint32_t end) const {
+  while (k < end) {
+    if (Trivia(k)) {
+      ++k;
+    } else if (Is(k, u';')) {
+      return k + 1;
+    } else if (Is(k, u'{') || Is(k, u'(') || Is(k, u'[')) {
+      uint32_t m = Partner(k, end);
+      if (m == kNoMatch) return end;
+      if (Is(k, u'{')) return m + 1;
+      k = m + 1;
+    } else if (Is(k, u'}')) {
+      return end;
+    } else {
+      ++k;
+    }
+  }
+  return end;
 }
 
 void StatementParser::AddChain(Node* seq, uint32_t if_word,

@@ -105,6 +105,16 @@ class StatementParser : private TokenView {
   // do not break the chain.
   void ParseIf(Node* seq, uint32_t end, int depth);
 
+  // `if (x) FOREACH(a, l) use(a); else ...`: a macro call without `;`
+  // that is all of an arm's body (read from `from`) heads the statement
+  // after it when an `else` follows that statement, since the `else`
+  // proves both are the arm.
+  void MacroHeadsArm(Node* body, uint32_t from, uint32_t end, int depth);
+
+  // One past the `;` or the block that ends the statement at k, by
+  // brackets alone; `end` when none does.
+  uint32_t SimpleStatementEnd(uint32_t k, uint32_t end) const;
+
   // A chain of three or more arms has the `if` as its header, so its
   // conditions leave the word out even when they start with it
   // (`if constexpr`).
