@@ -243,6 +243,10 @@ TEST(SourceScannerTest, BracesThatOpenNoBody) {
       "void f() try { a(); } catch (...) { b(); }",
       "static_assert([] { return true; }(), \"x\");",
       "template <class T> concept C = requires (T a) { a.f(); };",
+      "void (*fp)(int){nullptr};",
+      "int (&call)(int){f};",
+      "void (C::*pm)(int) const {nullptr};",
+      "int (*table[2])(int){};",
   };
   for (const std::string& source : cases) {
     EXPECT_EQ(Bodies(source + "\nint after() { return 0; }"),
