@@ -39,7 +39,19 @@ void StatementParser::EmitTrivia(Node* seq, uint32_t end, int depth) {
 void StatementParser::EmitOneTrivia(Node* seq, uint32_t end, int depth) {
   uint16_t b = t_[pos_].branch;
   if (t_[pos_].kind == TokenKind::kDirective && b == stream_) {
-    DirectiveRow(seq, pos_++);
+    // A branch that does not balance is no code that runs: it stays in
+    // the cell of the directive that starts it.
+    uint32_t k = pos_ + 1;
+    while (k < end && t_[k].branch == kTextBranch &&
+           t_[k].kind != TokenKind::kDirective) {
+      ++k;
+    }
+    DirectiveRow(seq, pos_);
+    if (k > pos_ + 1) {
+      seq->children.back()->text.end = t_[k - 1].end;
+      seq->children.back()->untaken = true;
+    }
+    pos_ = k;
     return;
   }
   size_t first = seq->children.size();
@@ -380,10 +392,19 @@ void StatementParser::ParseIf(Node* seq, uint32_t end, int depth) {
   if (!IfCondition(pos_, end, &cond, &after)) {
     return ParseSimple(seq, end, depth);
   }
+  uint32_t brace = AlternativeHeaders(if_word, end, &cond, &after);
   arms.push_back({cond});
   for (;;) {
     pos_ = after;
-    arms.back().body = Body(end, depth);
+    if (brace != kNoMatch) {  // the body's block began before the headers
+      uint32_t close = Partner(brace, end);
+      arms.back().body = tree_.Make(NodeKind::kSequence);
+      ParseSequence(arms.back().body, close, depth + 2);
+      pos_ = close + 1;
+      brace = kNoMatch;
+    } else {
+      arms.back().body = Body(end, depth);
+    }
     MacroHeadsArm(arms.back().body, after, end, depth);
     uint32_t j = PeekPastTrivia(end);
     if (j >= end || Kw(j) != Keyword::kElse) break;
@@ -412,6 +433,29 @@ void StatementParser::ParseIf(Node* seq, uint32_t end, int depth) {
     return AddChain(seq, if_word, arms, true);
   }
   AddChain(seq, if_word, arms, false);
+}
+
+uint32_t StatementParser::AlternativeHeaders(uint32_t if_word, uint32_t end,
+                                             Span* cond,
+                                             uint32_t* after) const {
+  // The body's brace stands before the other headers or after them.
+  uint32_t brace = *after < end && Is(*after, u'{') ? *after : kNoMatch;
+  uint32_t d = brace == kNoMatch ? *after : brace + 1;
+  if (d >= end || t_[d].kind != TokenKind::kDirective ||
+      t_[d].branch != stream_ || t_[d].match == kNoMatch) {
+    return kNoMatch;
+  }
+  uint32_t f = ChainEnd(d, end);
+  if (f <= d || f + 1 >= end) return kNoMatch;
+  if (brace == kNoMatch ? !Is(f + 1, u'{') : Partner(brace, end) == kNoMatch) {
+    return kNoMatch;
+  }
+  for (uint32_t k = d + 1; k < f; ++k) {
+    if (!Trivia(k)) return kNoMatch;
+  }
+  *cond = {t_[if_word].begin, DirectiveSpan(f).end};
+  *after = f + 1;
+  return brace;
 }
 
 void StatementParser::MacroHeadsArm(Node* body, uint32_t from, uint32_t end,

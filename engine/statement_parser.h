@@ -105,6 +105,15 @@ class StatementParser : private TokenView {
   // do not break the chain.
   void ParseIf(Node* seq, uint32_t end, int depth);
 
+  // `if (x == 1) {` under `#ifdef A`, then `#else`, `if (x == 2) {` and
+  // `#endif` before one body: the other headers, branches a compiler
+  // would not take, join the condition cell (from the `if` on, with their
+  // directives), and the body is read once, after them.
+  // Returns the body's `{` when it stood before the other headers (the
+  // body then starts at `*after`), else kNoMatch.
+  uint32_t AlternativeHeaders(uint32_t if_word, uint32_t end, Span* cond,
+                              uint32_t* after) const;
+
   // `if (x) FOREACH(a, l) use(a); else ...`: a macro call without `;`
   // that is all of an arm's body (read from `from`) heads the statement
   // after it when an `else` follows that statement, since the `else`
