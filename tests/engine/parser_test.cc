@@ -79,9 +79,9 @@ TEST(Parser, ConditionalBranchesThatBalanceKeepTheirStructure) {
        "['#if 0' loop(while (a))['f();'] '#elif B' other '#else' 'h();' "
        "'#endif']"},
       // Neither branch balances: the first shapes the code around it, the
-      // other stays text.
+      // other stays text, in the condition cell as the header it is.
       {u"#ifdef A\nif (a) { #else\nif (b) { #endif\nf(); } }",
-       "['#ifdef A' if(a)['#else' 'if (b) {' '#endif' 'f();'][]]"},
+       "['#ifdef A' if(if (a) { #else\nif (b) { #endif)['f();'][]]"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(Parsed(c.body, ParseDepth::Nested(kMaxNesting)), c.shape);
