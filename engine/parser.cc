@@ -116,6 +116,10 @@ void StatementParser::SplitRows(Node* seq, uint32_t a, uint32_t b) {
   RawRows raw(this);
   uint32_t start = a;
   bool text = false;  // the row holds more than braces
+  // Open parentheses of the row: the `;` of a `for (a; b; c)` header ends
+  // no row. A brace gives up any left open, so a missing `)` costs a row
+  // at most.
+  int parens = 0;
   for (uint32_t k = a; k < b; ++k) {
     if (t_[k].kind == TokenKind::kDirective || k == final_brace_) {
       Text(seq, start, k);
@@ -125,7 +129,10 @@ void StatementParser::SplitRows(Node* seq, uint32_t a, uint32_t b) {
       continue;
     }
     char16_t c = t_[k].end - t_[k].begin == 1 ? s_[t_[k].begin] : u'x';
-    if (c == u';' || (c == u'{' && text)) {
+    if (c == u'(') ++parens;
+    if (c == u')' && parens > 0) --parens;
+    if (c == u'{' || c == u'}') parens = 0;
+    if ((c == u';' && parens == 0) || (c == u'{' && text)) {
       Text(seq, start, k + 1);
       start = k + 1;
       text = false;

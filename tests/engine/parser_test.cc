@@ -63,6 +63,10 @@ TEST(Parser, BelowTheNestingCapTheRestBecomesTextRows) {
             "'z;']");
   EXPECT_EQ(Parsed(body, ParseDepth::WholeBodyAsText()),
             "['while (a) { while (b) { while (c) { x; y; } } } z;']");
+  // A row keeps a `for` header whole: its `;` end no row.
+  EXPECT_EQ(Parsed(u"for (i = 0; i < n; i++) { f(i); } }",
+                   ParseDepth::StatementsAsText()),
+            "['for (i = 0; i < n; i++) {' 'f(i);' '}']");
 }
 
 TEST(Parser, ConditionalBranchesThatBalanceKeepTheirStructure) {
