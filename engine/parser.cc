@@ -39,14 +39,25 @@ void StatementParser::EmitTrivia(Node* seq, uint32_t end, int depth) {
 void StatementParser::EmitOneTrivia(Node* seq, uint32_t end, int depth) {
   uint16_t b = t_[pos_].branch;
   if (t_[pos_].kind == TokenKind::kDirective && b == stream_) {
-    // A branch that does not balance is no code that runs: it stays in
-    // the cell of the directive that starts it.
+    // A branch that does not balance is no code that runs: when it is one
+    // line (a header like `while (1) {`), it stays in the cell of the
+    // directive that starts it; longer ones keep their rows.
     uint32_t k = pos_ + 1;
+    bool one_line = true;  // no `;` or brace before the run's last token
     while (k < end && t_[k].branch == kTextBranch &&
            t_[k].kind != TokenKind::kDirective) {
+      if (k > pos_ + 1) {
+        const Token& p = t_[k - 1];
+        char16_t c = p.end - p.begin == 1 ? s_[p.begin] : u'x';
+        one_line = one_line && c != u';' && c != u'{' && c != u'}';
+      }
       ++k;
     }
     DirectiveRow(seq, pos_);
+    if (!one_line) {
+      ++pos_;
+      return;
+    }
     if (k > pos_ + 1) {
       seq->children.back()->text.end = t_[k - 1].end;
       seq->children.back()->untaken = true;
