@@ -63,31 +63,57 @@ def is_rule(row, col):
         col > 0 and col - 1 < len(row) and row[col - 1] in '├┼┬')
 
 
+def statement_top(rows, k, col):
+    """The first row of the cell whose row k is part of."""
+    while k - 1 > 0 and not is_rule(rows[k - 1], col):
+        k -= 1
+    return k
+
+
 def false_notes(rows):
+    """Notes whose group's last statement that a compiler takes is a jump.
+    Statements between `#else` (or `#elif`) and `#endif` are not taken;
+    those of a conditional without `#else` are."""
     count = 0
     for r, row in enumerate(rows):
         col = row.find('(falls through)')
         if col < 0:
             continue
         k = r - 1
+        candidate = None  # the last statement inside an #endif's group
+        skipping = False
+        last = None
         while k > 0:
             if is_rule(rows[k], col):
                 if col - 1 < len(rows[k]) and rows[k][col - 1] in '┼┬':
                     break  # the top of the case group
-                if '┴' in rows[k][col:rows[r].find('│', col)]:
+                if '┴' in rows[k][col:rows[r].find('│', col)] and not skipping:
                     break  # the last statement is an if, a loop or a switch
                 k -= 1
                 continue
             text = cell_text(rows[k], col)
-            if text and not text.startswith('#'):
-                # the first line of this statement's cell
-                top = k
-                while top - 1 > 0 and not is_rule(rows[top - 1], col):
-                    top -= 1
-                if JUMP.match(cell_text(rows[top], col)):
-                    count += 1
-                break
+            if text.startswith('#endif'):
+                skipping = True
+            elif text.startswith(('#else', '#elif')) and skipping:
+                skipping = False
+                candidate = None
+            elif text.startswith('#if') and skipping:
+                skipping = False
+                if candidate is not None:
+                    last = candidate
+                    break
+            elif text and not text.startswith('#'):
+                top = statement_top(rows, k, col)
+                if skipping:
+                    if candidate is None:
+                        candidate = cell_text(rows[top], col)
+                else:
+                    last = cell_text(rows[top], col)
+                    break
+                k = top
             k -= 1
+        if last is not None and JUMP.match(last):
+            count += 1
     return count
 
 
