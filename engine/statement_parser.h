@@ -1,7 +1,7 @@
 // The statement parser's state and steps, shared by the files that hold
-// them: parser.cc (statements, conditions, directive branches) and
-// switch_parser.cc (case groups). Only the engine's parser includes this;
-// the contract for everyone else is engine/parser.h.
+// them: parser.cc (statements, loops, directive branches), if_parser.cc
+// (ifs and their chains) and switch_parser.cc (case groups). Only the engine's
+// parser includes this; the contract for everyone else is engine/parser.h.
 #ifndef QVB_ENGINE_STATEMENT_PARSER_H_
 #define QVB_ENGINE_STATEMENT_PARSER_H_
 
