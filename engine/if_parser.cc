@@ -59,7 +59,9 @@ void StatementParser::ParseIf(Node* seq, uint32_t end, int depth) {
   if (!IfCondition(pos_, end, &cond, &after)) {
     return ParseSimple(seq, end, depth);
   }
+  const uint32_t headers_end = after;
   uint32_t brace = AlternativeHeaders(if_word, end, &cond, &after);
+  if (after != headers_end) OpenerJoinsHeaders(seq, if_word, end, &cond);
   arms.push_back({cond});
   for (;;) {
     pos_ = after;
@@ -100,6 +102,19 @@ void StatementParser::ParseIf(Node* seq, uint32_t end, int depth) {
     return AddChain(seq, if_word, arms, true);
   }
   AddChain(seq, if_word, arms, false);
+}
+
+void StatementParser::OpenerJoinsHeaders(Node* seq, uint32_t if_word,
+                                         uint32_t end, Span* cond) {
+  if (if_word == 0 || seq->children.empty()) return;
+  const uint32_t d = if_word - 1;
+  Node* last = seq->children.back();
+  if (t_[d].kind != TokenKind::kDirective || !last->is_directive ||
+      last->text.begin != t_[d].begin || ChainEnd(d, end) <= if_word) {
+    return;
+  }
+  seq->children.pop_back();
+  cond->begin = t_[d].begin;
 }
 
 uint32_t StatementParser::AlternativeHeaders(uint32_t if_word, uint32_t end,
@@ -177,6 +192,12 @@ uint32_t StatementParser::SimpleStatementEnd(uint32_t k, uint32_t end) const {
 void StatementParser::AddChain(Node* seq, uint32_t if_word,
                                std::vector<ChainArm>& arms, bool final_else) {
   Span first_if = {t_[if_word].begin, t_[if_word].end};
+  if (arms.size() >= 3 && arms[0].label.begin < first_if.begin) {
+    // The chain's header is its `if`: an opener that joined the first
+    // condition goes back to the row it had before it.
+    DirectiveRow(seq, if_word - 1);
+    arms[0].label.begin = first_if.begin;
+  }
   for (size_t i = 0; arms.size() >= 3 && i < arms.size(); ++i) {
     Span& label = arms[i].label;
     auto at = std::lower_bound(

@@ -114,6 +114,12 @@ class StatementParser : private TokenView {
   uint32_t AlternativeHeaders(uint32_t if_word, uint32_t end, Span* cond,
                               uint32_t* after) const;
 
+  // The directive that opens the conditional of alternative headers, when
+  // it stands right before the `if` as the last row of `seq`, moves into
+  // the condition cell too, so the cell holds the whole conditional.
+  void OpenerJoinsHeaders(Node* seq, uint32_t if_word, uint32_t end,
+                          Span* cond);
+
   // `if (x) FOREACH(a, l) use(a); else ...`: a macro call without `;`
   // that is all of an arm's body (read from `from`) heads the statement
   // after it when an `else` follows that statement, since the `else`
@@ -165,7 +171,12 @@ class StatementParser : private TokenView {
 
   bool IsCaseWord(uint32_t k) const;
 
-  // Whether directive lines from k lead straight to a case label.
+  // Whether token k, of whichever stream, starts a case label, or a goto
+  // label right before one.
+  bool OpensCaseGroup(uint32_t k) const;
+
+  // Whether directive lines from k lead straight to a case label (a goto
+  // label before it included).
   bool CaseFollows(uint32_t k, uint32_t region) const;
 
   bool GotoLabelAt(uint32_t k, uint32_t region) const;

@@ -62,7 +62,7 @@ void StatementParser::CaseGroups(Node* n, uint32_t region, int depth,
       ++pos_;
       continue;
     }
-    if (Trivia(pos_) && tk.branch != kTextBranch && IsCaseWord(pos_)) {
+    if (Trivia(pos_) && tk.branch != kTextBranch && OpensCaseGroup(pos_)) {
       uint32_t stop = BranchEnd(region);
       uint16_t outer = stream_;
       stream_ = tk.branch;
@@ -111,10 +111,18 @@ bool StatementParser::IsCaseWord(uint32_t k) const {
   return t_[k].keyword == Keyword::kCase || t_[k].keyword == Keyword::kDefault;
 }
 
+bool StatementParser::OpensCaseGroup(uint32_t k) const {
+  if (IsCaseWord(k)) return true;
+  const Token& colon = t_[k + 1 < t_.size() ? k + 1 : k];
+  return t_[k].kind == TokenKind::kIdentifier &&
+         t_[k].keyword == Keyword::kNone && k + 2 < t_.size() &&
+         colon.end - colon.begin == 1 && s_[colon.begin] == u':' &&
+         IsCaseWord(k + 2);
+}
+
 bool StatementParser::CaseFollows(uint32_t k, uint32_t region) const {
   while (k < region && t_[k].kind == TokenKind::kDirective) ++k;
-  return k < region && t_[k].branch != kTextBranch && IsCaseWord(k) &&
-         !GotoLabelAt(k, region);
+  return k < region && t_[k].branch != kTextBranch && OpensCaseGroup(k);
 }
 
 bool StatementParser::GotoLabelAt(uint32_t k, uint32_t region) const {

@@ -85,7 +85,7 @@ TEST(Parser, ConditionalBranchesThatBalanceKeepTheirStructure) {
       // Neither branch balances: the first shapes the code around it, the
       // other stays text, in the condition cell as the header it is.
       {u"#ifdef A\nif (a) { #else\nif (b) { #endif\nf(); } }",
-       "['#ifdef A' if(if (a) { #else\nif (b) { #endif)['f();'][]]"},
+       "[if(#ifdef A\nif (a) { #else\nif (b) { #endif)['f();'][]]"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(Parsed(c.body, ParseDepth::Nested(kMaxNesting)), c.shape);

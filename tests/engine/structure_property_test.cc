@@ -108,6 +108,13 @@ class ShapeGenerator {
     if (has_else && Pick(0, 1)) then = Unbraced(in_loop);
     Piece other;
     std::string code = "if (" + cond + ") " + then.code;
+    if (Pick(0, 4) == 0) {
+      // Alternative headers before one body: one if, both in its cell.
+      then = Block(depth, in_loop);
+      code = "#ifdef " + Name() + "\n if (" + cond + ") #else\n if (" + Name() +
+             " < 0) #endif\n " + then.code;
+      return {code, "I(" + then.shape + "|)"};
+    }
     if (has_else) {
       other = Pick(0, 1) ? Block(depth, in_loop) : Unbraced(in_loop);
       code += "else " + other.code;
@@ -133,7 +140,11 @@ class ShapeGenerator {
 
   // A case group: labels, statements, and how it ends.
   Piece Group(int depth, int label, bool last, bool in_loop) {
-    std::string labels = "case " + std::to_string(label) + ": ";
+    // A goto label before a case label joins its cell.
+    std::string labels = Pick(0, 4) == 0
+                             ? "again" + std::to_string(label) + ": case " +
+                                   std::to_string(label) + ": "
+                             : "case " + std::to_string(label) + ": ";
     if (Pick(0, 3) == 0) labels += "case " + std::to_string(label + 50) + ": ";
     Piece body = Statements(depth + 1, Pick(1, 2), in_loop);
     int end = Pick(0, 2);
