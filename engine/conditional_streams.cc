@@ -113,7 +113,14 @@ class StreamAssigner {
         }
         case Conditional::kNext:
         case Conditional::kNextZero: {
-          if (open.empty()) break;
+          if (open.empty()) {
+            // Its #if stands before the body, which began in the branch a
+            // compiler takes (`#ifdef W`, `int f() {`, `#else`, `int g()
+            // {`, `#endif`): from here on to the #endif is not taken.
+            open.push_back({k, true, cur});
+            cur = NewStream(cur);
+            break;
+          }
           Open& o = open.back();
           t_[o.directive].match = k;
           tk.branch = o.outer;

@@ -17,8 +17,9 @@ namespace qvb {
 // set, branch kMainBranch and match kNoMatch, and `directives` the indexes
 // of the directive tokens in order. Sets branch and match of every token
 // as Token describes. Linear in the number of tokens; any order of
-// directives is accepted (an #else or #endif without its #if is an
-// ordinary directive).
+// directives is accepted (an #endif without its #if is an ordinary
+// directive; an #else or #elif without it starts a branch not taken of a
+// conditional that began before the body).
 void AssignStreams(std::u16string_view body, std::vector<Token>& tokens,
                    const std::vector<uint32_t>& directives);
 

@@ -49,12 +49,12 @@ class Arranger {
   Arranger(const TextWrapper& text, int width, int64_t budget)
       : text_(text), width_(width), budget_(budget) {}
 
-  int TextPref(Span t) const { return std::min(Length(t), width_); }
+  int TextPref(Span t) const { return std::min(text_.NaturalWidth(t), width_); }
   // The widths of `t` by level: as a cell when `cell`, else as a row that
   // spans its element (a condition, a loop's header), which takes only what
   // the columns below leave it.
   void TextMins(Span t, Mins& out, bool cell) const {
-    int len = Length(t);
+    int len = text_.NaturalWidth(t);
     int pref = cell ? std::min(len, width_) : 0;
     int piece = len > kLevels[kLast].floor ? text_.LongestPiece(t) : len;
     for (int l = 0; l < kWidthLevels; ++l) {

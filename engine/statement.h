@@ -43,10 +43,12 @@ struct Node {
   Span text;  // kText: the row; kIf: condition; kMulti, kHeaded: header;
               // kDoWhile: the `do`
   Span tail;  // kDoWhile: `while (...);`
-  bool is_jump = false;         // kText: break, continue, return, goto, throw
-  bool is_break = false;        // kText: exactly `break;`
-  bool is_directive = false;    // kText: a preprocessor line
-  bool is_raw = false;          // kText: text the parser gave no structure
+  bool is_jump = false;       // kText: break, continue, return, goto, throw
+  bool is_break = false;      // kText: exactly `break;`
+  bool is_directive = false;  // kText: a preprocessor line
+  bool is_raw = false;        // kText: text the parser gave no structure
+  bool untaken = false;       // from a branch of a conditional a compiler would
+                              // not take: shown, but it does not run
   std::vector<Node*> children;  // kSequence: items; kIf: then, else;
                                 // kHeaded, kDoWhile: body
   std::vector<Group> groups;    // kMulti

@@ -115,6 +115,33 @@ bool TextWrapper::BreakBefore(uint32_t p, uint32_t line_start) const {
   return !IsOperator(a) || !IsOperator(b);
 }
 
+uint32_t TextWrapper::DirectiveBreak(uint32_t pos, uint32_t limit) const {
+  for (uint32_t i = pos; i < limit; ++i) {
+    if (s_[i] == u'\n') {
+      uint32_t cut = i;
+      while (cut > pos && IsBlank(s_[cut - 1])) --cut;
+      if (cut > pos) return cut;
+    } else if (s_[i] == u'#' && i > pos && IsBlank(s_[i - 1]) &&
+               DirectiveAt(i)) {
+      uint32_t cut = i;
+      while (cut > pos && IsBlank(s_[cut - 1])) --cut;
+      return cut;
+    }
+  }
+  return static_cast<uint32_t>(s_.size());
+}
+
+bool TextWrapper::DirectiveAt(uint32_t i) const {
+  // A `#` starts a directive line when an LF ends it: the body keeps an LF
+  // after every directive, and nowhere else but after a literal its line
+  // end cut short.
+  for (uint32_t j = i + 1; j < s_.size(); ++j) {
+    if (s_[j] == u'\n') return true;
+    if (s_[j] == u'"' || s_[j] == u'\'' || s_[j] == u'#') return false;
+  }
+  return false;
+}
+
 template <typename Emit>
 int TextWrapper::Run(Span span, int width, Emit emit) const {
   const uint32_t w = static_cast<uint32_t>(std::max(1, width));
@@ -125,6 +152,13 @@ int TextWrapper::Run(Span span, int width, Emit emit) const {
   for (;;) {
     while (pos < end && IsBlank(s_[pos])) ++pos;
     if (pos >= end) break;
+    const uint32_t own = DirectiveBreak(pos, std::min(end, pos + w + 1));
+    if (own < end) {  // a directive line starts or ends within reach
+      emit(Span{pos, own});
+      ++lines;
+      pos = own;
+      continue;
+    }
     if (end - pos <= w) {
       emit(Span{pos, end});
       ++lines;
@@ -184,6 +218,13 @@ void TextWrapper::Wrap(Span span, int width, std::vector<Span>* lines) const {
 
 int TextWrapper::CountLines(Span span, int width) const {
   return std::max(1, Run(span, width, [](Span) {}));
+}
+
+int TextWrapper::NaturalWidth(Span span) const {
+  uint32_t widest = 0;
+  Run(span, 1 << 30,
+      [&](Span l) { widest = std::max(widest, l.end - l.begin); });
+  return static_cast<int>(widest);
 }
 
 int TextWrapper::LongestPiece(Span span) const {

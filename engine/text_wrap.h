@@ -32,6 +32,11 @@ class TextWrapper {
   // The number of lines Wrap would give, at least 1.
   int CountLines(Span span, int width) const;
 
+  // The width of the widest line of `span` in a cell wide enough for
+  // all of it: its length, unless directive lines give it lines of their
+  // own.
+  int NaturalWidth(Span span) const;
+
   // The width below which Wrap has to cut `span` inside a word: the longest
   // run of units without a place to break.
   int LongestPiece(Span span) const;
@@ -44,6 +49,12 @@ class TextWrapper {
   int Run(Span span, int width, Emit emit) const;
   // The units of the character at i (a character boundary).
   uint32_t CharLength(uint32_t i) const;
+  // The end of a line from pos that a directive line forces (one that
+  // starts after pos, or ends with its LF, before `limit`); the body's size
+  // when none does. A directive in a cell keeps a line of its own.
+  uint32_t DirectiveBreak(uint32_t pos, uint32_t limit) const;
+  // Whether the `#` at i starts a directive line.
+  bool DirectiveAt(uint32_t i) const;
   // Whether a line may end before unit p, p - 1 and p both non-blank and
   // p a character boundary.
   bool BreakBefore(uint32_t p, uint32_t line_start) const;

@@ -51,6 +51,10 @@ class TokenView {
   // Whether token k is a name of capitals, digits and `_` (two units or
   // more, at least one letter), as macros are written.
   bool IsUpperName(size_t k) const;
+  // Whether token k is a string literal that its line end cut short (the
+  // body keeps the LF after such a literal, and the tokenizer ends it
+  // there): the statement it stands in ends with its line.
+  bool CutByLineEnd(size_t k) const;
   // For a `(` at k that never closes: the `{` that must have followed the
   // missing `)`, so that the block still gets its structure; kNoMatch when
   // a `}` or a statement keyword comes first.

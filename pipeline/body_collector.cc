@@ -100,6 +100,23 @@ class BodyText {
   bool after_space_ = false;
 };
 
+// Whether a string or character literal (prefix included) ends at its
+// closing quote, not at its line end: the last byte is the opening quote
+// again, after the first, and no odd run of backslashes escapes it.
+bool Closed(std::string_view literal) {
+  const size_t open = literal.find_first_of("\"'");
+  if (open == std::string_view::npos || literal.size() < open + 2 ||
+      literal.back() != literal[open]) {
+    return false;
+  }
+  size_t backslashes = 0;
+  for (size_t i = literal.size() - 1; i > open + 1; --i) {
+    if (literal[i - 1] != '\\') break;
+    ++backslashes;
+  }
+  return backslashes % 2 == 0;
+}
+
 // Turns the tokens of a body (or of one directive in it) into body text.
 class BodyTokens {
  public:
@@ -121,18 +138,26 @@ class BodyTokens {
         break;
       case SourceTokenKind::kString:
       case SourceTokenKind::kChar:
+        out_.Literal(bytes, at);
+        // A literal cut short by its line end keeps that line end, so
+        // that the engine, which ends such a literal at an LF, costs it
+        // no more than the scanner does: the rest of its line.
+        literal_cut_ = !Closed(bytes);
+        break;
       case SourceTokenKind::kRawString:
         out_.Literal(bytes, at);
         break;
       case SourceTokenKind::kLineEnd:
-        if (directive_ends_) {
+        if (directive_ends_ || literal_cut_) {
           out_.LineFeed(at);
           directive_ends_ = false;
+          literal_cut_ = false;
         } else {
           out_.Space(at);
         }
         break;
       case SourceTokenKind::kSplice:
+        literal_cut_ = false;
         // Inside a directive the line goes on; elsewhere the backslash is
         // text of its own.
         if (!in_directive_) out_.Code("\\", at);
@@ -165,6 +190,7 @@ class BodyTokens {
   bool in_directive_;
   BodyText& out_;
   bool directive_ends_ = false;  // the next line end ends a directive
+  bool literal_cut_ = false;     // the next line end cuts a literal short
 };
 
 }  // namespace

@@ -181,6 +181,7 @@ void DeclarationHead::Add(const HeadToken& token) {
   }
   prev_kind_ = token.kind;
   prev_text_ = token.text;
+  prev_pointer_ = token.pointer_declarator;
 }
 
 void DeclarationHead::AddWord(std::string_view word) {
@@ -266,6 +267,7 @@ void DeclarationHead::AddParens(const HeadToken& group) {
     name_begin_ = name_end_ = 0;
   }
   phase_ = Phase::kAfterParams;
+  pointer_to_function_ = prev_kind_ == HeadToken::kParens && prev_pointer_;
   params_names_only_ = group.names_only;
   tokens_after_params_ = false;
   saw_try_ = false;
@@ -293,7 +295,8 @@ BraceOpens DeclarationHead::OpenBrace() {
     case Phase::kTryHandlers:
       return BraceOpens::kOther;
     case Phase::kAfterParams:
-      return saw_try_ ? BraceOpens::kOther : BraceOpens::kFunctionBody;
+      return saw_try_ || pointer_to_function_ ? BraceOpens::kOther
+                                              : BraceOpens::kFunctionBody;
     case Phase::kTrailing:
     case Phase::kRequires:
       return BraceOpens::kFunctionBody;

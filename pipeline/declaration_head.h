@@ -31,6 +31,9 @@ struct HeadToken {
   bool names_only = false;
   // kParens and kBrackets: nothing inside.
   bool empty = false;
+  // kParens: a pointer or reference declarator, `*` or `&` before a name
+  // and no parenthesis inside: `(*fp)`, `(&r)`, `(C::*pm)`, `(*t[2])`.
+  bool pointer_declarator = false;
   // The source line the token stands on, and its bytes [begin, end) in
   // the source text.
   int line = 0;
@@ -106,6 +109,10 @@ class DeclarationHead {
   bool params_names_only_ = false;
   bool tokens_after_params_ = false;
   bool saw_try_ = false;
+  bool prev_pointer_ = false;  // the last token is a pointer declarator
+  // The parameter list follows a pointer declarator: `void (*fp)(int)`
+  // declares a variable, whose braces initialise it.
+  bool pointer_to_function_ = false;
   bool skip_token_ = false;  // the token just added ended a label
   // K&R: an identifier list followed by declarations up to `;`.
   bool knr_candidate_ = false;

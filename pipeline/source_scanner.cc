@@ -111,6 +111,8 @@ void SourceScanner::CloseGroup(size_t end) {
   token.kind = g.kind;
   token.names_only = g.names_only && !g.expect_name && !g.empty;
   token.empty = g.empty;
+  token.pointer_declarator =
+      g.kind == HeadToken::kParens && g.pointer && !g.nested;
   token.line = g.line;
   token.begin = g.begin;
   token.end = end;
@@ -123,7 +125,11 @@ void SourceScanner::Feed(const HeadToken& token) {
   Group& g = ctx_.group;
   const bool punct = token.kind == HeadToken::kPunct;
   if (g.depth > 0) {
+    if (punct && g.depth == 1 && (token.text == "*" || token.text == "&")) {
+      g.pointer = true;
+    }
     if (punct && (token.text == "(" || token.text == "[")) {
+      if (token.text == "(") g.nested = true;
       ++g.depth;
     } else if (punct && (token.text == ")" || token.text == "]")) {
       if (--g.depth == 0) return CloseGroup(token.end);

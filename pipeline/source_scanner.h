@@ -64,6 +64,8 @@ class SourceScanner {
     bool names_only = true;
     bool expect_name = true;
     bool empty = true;
+    bool pointer = false;  // a `*` or `&` at its own level
+    bool nested = false;   // a parenthesis inside
     int line = 0;
     size_t begin = 0;
   };

@@ -64,6 +64,10 @@ TEST(Parser, BelowTheNestingCapTheRestBecomesTextRows) {
             "'z;']");
   EXPECT_EQ(Parsed(body, ParseDepth::WholeBodyAsText()),
             "['while (a) { while (b) { while (c) { x; y; } } } z;']");
+  // A row keeps a `for` header whole: its `;` end no row.
+  EXPECT_EQ(Parsed(u"for (i = 0; i < n; i++) { f(i); } }",
+                   ParseDepth::StatementsAsText()),
+            "['for (i = 0; i < n; i++) {' 'f(i);' '}']");
 }
 
 TEST(Parser, ConditionalBranchesThatBalanceKeepTheirStructure) {
@@ -80,9 +84,9 @@ TEST(Parser, ConditionalBranchesThatBalanceKeepTheirStructure) {
        "['#if 0' loop(while (a))['f();'] '#elif B' other '#else' 'h();' "
        "'#endif']"},
       // Neither branch balances: the first shapes the code around it, the
-      // other stays text.
+      // other stays text, in the condition cell as the header it is.
       {u"#ifdef A\nif (a) { #else\nif (b) { #endif\nf(); } }",
-       "['#ifdef A' if(a)['#else' 'if (b) {' '#endif' 'f();'][]]"},
+       "[if(#ifdef A\nif (a) { #else\nif (b) { #endif)['f();'][]]"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(Parsed(c.body, ParseDepth::Nested(kMaxNesting)), c.shape);

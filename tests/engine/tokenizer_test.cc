@@ -66,8 +66,11 @@ TEST(Tokenizer, GivesBranchesThatBalanceAStreamOfTheirOwn) {
       // The taken branch counts for the balance of the branch around it.
       {"#if 0\n#ifdef X\n{ #else\n{ #endif\n} #endif\n",
        "#if 0|#ifdef X@1|{@1|#else@1|~{|#endif@1|}@1|#endif"},
-      // An #else or #endif without its #if is an ordinary directive.
-      {"#else\nx; #endif\ny;", "#else|x|;|#endif|y|;"},
+      // An #else without its #if starts a branch not taken of a
+      // conditional begun before the body; an #endif without it is an
+      // ordinary directive.
+      {"#else\nx; #endif\ny;", "#else|x@1|;@1|#endif|y|;"},
+      {"x; #endif\ny;", "x|;|#endif|y|;"},
   };
   for (const Case& c : kCases) EXPECT_EQ(Joined(c.body), c.tokens) << c.body;
 }

@@ -251,6 +251,10 @@ TEST(SourceScannerTest, BracesThatOpenNoBody) {
       "int a<:2:> = <% 1, 2 %>;",
       "auto l = <::>(int x) <% return x; %>;",
       "std::vector<::std::string> v{};",
+      "void (*fp)(int){nullptr};",
+      "int (&call)(int){f};",
+      "void (C::*pm)(int) const {nullptr};",
+      "int (*table[2])(int){};",
   };
   for (const std::string& source : cases) {
     EXPECT_EQ(Bodies(source + "\nint after() { return 0; }"),
