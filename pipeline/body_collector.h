@@ -37,7 +37,9 @@ CollectedBody CollectFunctionBody(SourceLexer& source);
 // closing one): comments dropped (a comment between two names leaves a
 // space), every line end a space except the one that ends a directive,
 // which is an LF (a directive line ending in a backslash goes on over the
-// next line), tabs turned into spaces, runs of spaces outside string and
+// next line), and the one that cuts a string or character literal short,
+// also an LF (so the engine ends the literal there, as the scanner does),
+// tabs turned into spaces, runs of spaces outside string and
 // character literals shortened to one, and spaces and LFs at the start
 // removed. With `origins`, *origins becomes as long as the text, entry i
 // the offset in `raw` of the byte that byte i of the text came from: the

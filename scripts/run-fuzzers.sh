@@ -71,8 +71,10 @@ for target in "${targets[@]}"; do
     >"$logs/$target.log" 2>&1 || status=$?
 
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$target.log")
+  # A run that died at once has no such line; that must not end the script
+  # before it reports the run.
   cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' "$logs/$target.log" |
-    tail -1)
+    tail -1 || true)
   echo "fuzz_$target: ${runs:-?} runs in ${seconds}s, ${cov:-no coverage line}"
 
   found=("$artifacts"/*)
