@@ -57,6 +57,38 @@ std::u16string Fallback() {
   return out;
 }
 
+// A digraph is spelt with its bracket on the side that faces the text it
+// belongs to (`{ `, ` }`), so that spans covering text and bracket cover
+// both units; a span that starts at a closing one (a stray `%>` kept as
+// text) or ends at an opening one (`<%` ending a row) is widened by the
+// unit it would leave out.
+void CoverClosingDigraph(Span& s, std::u16string_view body,
+                         std::u16string_view spelt) {
+  if (s.empty() || s.end > spelt.size()) return;
+  const char16_t first = spelt[s.begin];
+  if (s.begin > 0 && (first == u'}' || first == u']') &&
+      body[s.begin] != first) {
+    --s.begin;
+  }
+  const char16_t last = spelt[s.end - 1];
+  if (s.end < spelt.size() && (last == u'{' || last == u'[') &&
+      body[s.end - 1] != last) {
+    ++s.end;
+  }
+}
+
+void CoverClosingDigraphs(Node* n, std::u16string_view body,
+                          std::u16string_view spelt) {
+  if (!n) return;
+  CoverClosingDigraph(n->text, body, spelt);
+  CoverClosingDigraph(n->tail, body, spelt);
+  for (Node* c : n->children) CoverClosingDigraphs(c, body, spelt);
+  for (Group& g : n->groups) {
+    for (Span& l : g.labels) CoverClosingDigraph(l, body, spelt);
+    CoverClosingDigraphs(g.body, body, spelt);
+  }
+}
+
 int ClampWidth(int width) {
   return std::clamp(width, kMinDiagramWidth, kMaxDiagramWidth);
 }
@@ -106,6 +138,7 @@ std::u16string Draw(std::u16string_view body_text, int width,
     if (nested && depth.levels >= tried_from) continue;
     int levels_needed = -1;
     StatementTree tree = ParseBody(shape, tokens, depth, &levels_needed);
+    if (!spelt.empty()) CoverClosingDigraphs(tree.root(), body_text, spelt);
     if (nested && levels_needed >= 0) {
       tried_from = std::min(tried_from, levels_needed);
     }

@@ -31,7 +31,8 @@ bool Within(std::string_view part, std::string_view whole) {
 
 // What NormaliseBody promises of every body text: no tab and no CR left,
 // no blank or LF at the start, and an LF only where a directive ended or
-// where the line end cut a literal short (a line that holds a quote).
+// where the line end cut a literal short (a line that holds a quote); a
+// directive may begin with the digraph %:.
 std::string CheckBodyText(std::string_view text) {
   if (text.find_first_of("\t\r") != std::string_view::npos) {
     return "a tab or CR in the body text";
@@ -42,8 +43,9 @@ std::string CheckBodyText(std::string_view text) {
   size_t line_start = 0;
   for (size_t lf = text.find('\n'); lf != std::string_view::npos;
        lf = text.find('\n', line_start)) {
-    if (text.substr(line_start, lf - line_start).find_first_of("#\"'") ==
-        std::string_view::npos) {
+    const std::string_view line = text.substr(line_start, lf - line_start);
+    if (line.find_first_of("#\"'") == std::string_view::npos &&
+        line.find("%:") == std::string_view::npos) {
       return "an LF in the body text that ends no directive";
     }
     line_start = lf + 1;

@@ -142,7 +142,8 @@ class BodyTokens {
         // A literal cut short by its line end keeps that line end, so
         // that the engine, which ends such a literal at an LF, costs it
         // no more than the scanner does: the rest of its line.
-        literal_cut_ = !Closed(bytes);
+        // Inside a directive the directive's own end gives the LF.
+        literal_cut_ = !in_directive_ && !Closed(bytes);
         break;
       case SourceTokenKind::kRawString:
         out_.Literal(bytes, at);

@@ -146,6 +146,12 @@ std::string CheckDiagram(std::u16string_view body, std::u16string_view d,
       i = j;
       continue;
     }
+    // The digraphs of braces go as the braces they stand for do.
+    const std::u16string_view pair = body.substr(i, 2);
+    if ((pair == u"<%" || pair == u"%>") && !shown[i + 1]) {
+      i += 2;
+      continue;
+    }
     if (std::u16string_view(u"{}();").find(body[i]) ==
         std::u16string_view::npos) {
       return "body unit " + std::to_string(i) + " missing from the diagram";
