@@ -70,6 +70,12 @@ void CoverClosingDigraph(Span& s, std::u16string_view body,
       body[s.begin] != first) {
     --s.begin;
   }
+  // `%:` first on its line is spelt `# `: a directive row of that `#`
+  // alone keeps the `:`.
+  if (first == u'#' && body[s.begin] != u'#' && s.end == s.begin + 1 &&
+      s.end < spelt.size()) {
+    ++s.end;
+  }
   const char16_t last = spelt[s.end - 1];
   if (s.end < spelt.size() && (last == u'{' || last == u'[') &&
       body[s.end - 1] != last) {

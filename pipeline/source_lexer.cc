@@ -226,6 +226,23 @@ SourceToken SourceLexer::CodeRun() {
 }
 
 // A directive from its `#` (or `%:`) at `p` to the line end that ends it.
+// A literal's prefix in a directive is read by the same rule as in code,
+// so that a raw string there (R"(/*)") hides what looks like a comment
+// from both readings of the directive. Returns the end of the literal
+// whose prefix starts at `p`, or p + 1 when no literal starts there.
+size_t SourceLexer::PrefixedLiteralEnd(size_t p) const {
+  const size_t n = text_.size();
+  for (std::string_view prefix : kPrefixes) {
+    const size_t q = p + prefix.size();
+    if (q < n && text_.substr(p, prefix.size()) == prefix &&
+        (text_[q] == '"' || text_[q] == '\'') && PrefixFits(prefix, text_[q])) {
+      const size_t raw = prefix.back() == 'R' ? RawStringEnd(text_, q) : kNone;
+      return raw != kNone ? raw : LiteralEnd(text_, q);
+    }
+  }
+  return p + 1;
+}
+
 SourceToken SourceLexer::Directive(size_t p) {
   const size_t n = text_.size();
   size_t e = p + (text_[p] == '#' ? 1 : 2);
@@ -245,6 +262,9 @@ SourceToken SourceLexer::Directive(size_t p) {
       last_separator_ = e++;
     } else if (d == '"' || d == '\'') {
       e = LiteralEnd(text_, e);
+    } else if ((d == 'L' || d == 'u' || d == 'U' || d == 'R') &&
+               !IsWordByte(text_[e - 1])) {
+      e = PrefixedLiteralEnd(e);
     } else {
       ++e;
     }

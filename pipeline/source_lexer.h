@@ -69,6 +69,7 @@ class SourceLexer {
   SourceToken Emit(SourceTokenKind kind, size_t end);
   SourceToken CodeRun();
   SourceToken Directive(size_t p);
+  size_t PrefixedLiteralEnd(size_t p) const;
   char DigraphAt(size_t p) const;
   SourceToken Literal(size_t begin, size_t quote);
   bool IsDigitSeparator(size_t quote) const;
