@@ -140,11 +140,11 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
   CopyToSink(job.diagram_path, has_mark, out);
 }
 
-int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer) {
+void CheckTreeOutput(const ConvertOptions& options, std::string_view what) {
   if (options.output.empty() || options.output == "-") {
     throw UsageError(
-        "converting several files or a folder needs -o FOLDER for the "
-        "diagram files");
+        "converting several files or a folder needs -o FOLDER for the " +
+        std::string(what));
   }
   for (const std::string& input : options.inputs) {
     if (input == "-") {
@@ -157,6 +157,10 @@ int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer) {
                      " must be a folder when converting several files or a "
                      "folder");
   }
+}
+
+int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer) {
+  CheckTreeOutput(options, "diagram files");
   TreeJob job;
   job.paths = options.inputs;
   job.output_dir = options.output;

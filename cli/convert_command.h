@@ -6,6 +6,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/tree_conversion.h"
@@ -79,6 +80,11 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
 // folder, when it is a file, or when "-" is among the inputs; IoError when the
 // folder cannot be made.
 int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer);
+
+// The usage errors of a tree conversion, whose output is `what`: no output
+// folder, "-" among the inputs, or an output that is not a folder. Throws
+// UsageError.
+void CheckTreeOutput(const ConvertOptions& options, std::string_view what);
 
 }  // namespace qvb
 

@@ -1,7 +1,5 @@
 #include "cli/picture_command.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -133,22 +131,7 @@ int RunPictureTreeCommand(const ConvertOptions& options,
                           TreeObserver* observer) {
   const PictureOptions picture = PictureOptionsOf(options);
   RefuseService(picture);
-  if (options.output.empty() || options.output == "-") {
-    throw UsageError(
-        "converting several files or a folder needs -o FOLDER for the "
-        "pictures");
-  }
-  for (const std::string& input : options.inputs) {
-    if (input == "-") {
-      throw UsageError("- (standard input) can only be converted alone");
-    }
-  }
-  struct stat st;
-  if (::stat(options.output.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-    throw UsageError("-o " + options.output +
-                     " must be a folder when converting several files or a "
-                     "folder");
-  }
+  CheckTreeOutput(options, "pictures");
   MakeFolder(options.output);
   std::vector<std::string> problems;
   const std::vector<TreeFile> files =

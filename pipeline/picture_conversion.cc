@@ -9,6 +9,7 @@
 #include "picture/svg_picture.h"
 #include "picture/tex_document.h"
 #include "pipeline/source_walk.h"
+#include "protocol/byte_units.h"
 
 namespace qvb {
 namespace {
@@ -33,13 +34,6 @@ std::string SafeName(std::string_view name) {
   if (out.empty()) return "function";
   if (out[0] == '.') out[0] = '_';
   return out;
-}
-
-std::u16string WidenBytes(std::string_view bytes) {
-  std::u16string units(bytes.size(), u'\0');
-  std::transform(bytes.begin(), bytes.end(), units.begin(),
-                 [](char c) { return static_cast<unsigned char>(c); });
-  return units;
 }
 
 // The line of the last byte of [begin, end) of `source`.
@@ -69,7 +63,7 @@ class Collector : public FunctionVisitor {
     Drawn d;
     d.function = f;
     if (f.closed) {
-      d.layout = LayOutDiagram(WidenBytes(f.body_text), options_.width);
+      d.layout = LayOutDiagram(Widen(f.body_text), options_.width);
       d.figure = MakeFigure(d.layout, f.body_text, {options_.labels});
     }
     drawn.push_back(std::move(d));
