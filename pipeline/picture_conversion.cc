@@ -16,6 +16,24 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 200;
 
+// A declaration as one line, for titles and headings: it may span lines
+// and hold runs of blanks, which a title cannot show.
+std::string Heading(std::string_view declaration) {
+  std::string line;
+  line.reserve(declaration.size());
+  for (char c : declaration) {
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
+                       c == '\v' || c == '\f';
+    if (!blank) {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  if (!line.empty() && line.back() == ' ') line.pop_back();
+  return PrintableUtf8(line);
+}
+
 std::string SafeName(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < name.size() && out.size() < kMaxNameBytes; ++i) {
@@ -94,7 +112,7 @@ std::vector<PictureFile> PerFunction(const std::vector<Drawn>& drawn,
     std::string name = SafeName(d.function.name);
     if (uses[name] > 1) name += "." + std::to_string(d.function.header_line);
     name += PictureSuffix(options.format);
-    const std::string title = PrintableUtf8(d.function.declaration);
+    const std::string title = Heading(d.function.declaration);
     SvgOptions svg;
     svg.title = title;
     std::string bytes = options.format == PictureFormat::kSvg
@@ -108,7 +126,7 @@ std::vector<PictureFile> PerFunction(const std::vector<Drawn>& drawn,
 std::string Pdf(const std::vector<Drawn>& drawn) {
   PdfDocument pdf;
   for (const Drawn& d : drawn) {
-    const std::string title = PrintableUtf8(d.function.declaration);
+    const std::string title = Heading(d.function.declaration);
     if (d.function.closed) {
       pdf.AddPage(d.figure, title);
     } else {
@@ -127,7 +145,7 @@ std::string Html(std::string_view source, std::string_view title,
     const FoundFunction& f = drawn[k].function;
     HtmlFunction h;
     h.name = std::string(f.name);
-    h.declaration = std::string(f.declaration);
+    h.declaration = Heading(f.declaration);
     h.first_line = f.header_line;
     h.last_line =
         LastLine(source, f.header_line, f.declaration_begin, f.body_end);
@@ -160,9 +178,10 @@ std::string Tex(std::string_view title, const std::vector<Drawn>& drawn,
   TexDocument tex(title, labels);
   for (const Drawn& d : drawn) {
     if (d.function.closed) {
-      tex.AddFunction(d.function.declaration, d.layout, d.function.body_text);
+      tex.AddFunction(Heading(d.function.declaration), d.layout,
+                      d.function.body_text);
     } else {
-      tex.AddFunction(d.function.declaration, DiagramLayout(), {});
+      tex.AddFunction(Heading(d.function.declaration), DiagramLayout(), {});
     }
   }
   return tex.Finish();
@@ -206,8 +225,8 @@ PictureResult DrawPictures(std::string_view source, std::string_view title,
   PictureResult result;
   for (const Drawn& d : collector.drawn) {
     const FoundFunction& f = d.function;
-    result.functions.push_back(
-        PrintableUtf8(f.name.empty() ? f.declaration : f.name));
+    result.functions.push_back(f.name.empty() ? Heading(f.declaration)
+                                              : PrintableUtf8(f.name));
     if (!f.closed) result.unclosed_lines.push_back(f.header_line);
   }
   switch (options.format) {
