@@ -132,7 +132,7 @@ std::string Walk(std::string_view source) {
     header.Flush();
     drawn += Significant(copied + header_line, after_body);
 
-    const CollectedBody body = CollectFunctionBody(lexer);
+    const CollectedBody body = CollectFunctionBody(lexer, found.function_try);
     scanner.ResumeAfterBody(body.conditionals);
     if (body.raw.data() != source.data() + open ||
         lexer.position() != open + body.raw.size()) {
@@ -143,13 +143,18 @@ std::string Walk(std::string_view source) {
           !(body.raw.back() == '}' || body.raw.ends_with("%>"))) {
         return At("a closed body does not end in `}`", open);
       }
-      if (body.body_text != NormaliseBody(body.raw)) {
+      if (body.body_text != (body.function_try
+                                 ? NormaliseFunctionTryBody(body.raw)
+                                 : NormaliseBody(body.raw))) {
         return At("the body text is not NormaliseBody of the raw text", open);
       }
       if (std::string fault = CheckBodyText(body.body_text); !fault.empty()) {
         return At(fault.c_str(), open);
       }
-      drawn += std::string(opener) + SignificantOfBodyText(body.body_text);
+      // The `try` and braces a function-try-block's text adds are no bytes
+      // of the source.
+      drawn +=
+          std::string(opener) + SignificantOfBodyText(NormaliseBody(body.raw));
       after_body = true;
     } else {
       if (lexer.position() != source.size()) {

@@ -5,6 +5,11 @@
 namespace qvb {
 namespace {
 
+// A function-try-block's body text is its try statement as the engine
+// reads one in a body, closed by the function's brace.
+constexpr std::string_view kTryOpener = "try { ";
+constexpr std::string_view kTryCloser = " }";
+
 bool IsWordByte(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
@@ -208,86 +213,185 @@ std::string NormaliseBody(std::string_view raw, std::vector<size_t>* origins) {
   return out.Take();
 }
 
-CollectedBody CollectFunctionBody(SourceLexer& source) {
-  const std::string_view text = source.text();
-  const size_t start = source.position();
-  CollectedBody body;
-  // The body text is built as the body is read, from the same tokens that
-  // NormaliseBody would see.
-  BodyText text_out(1024);
-  BodyTokens tokens(text, 0, /*in_directive=*/false, text_out);
-  int depth = 1;
-  // The conditionals opened inside the body: whether the branch being read
+std::string NormaliseFunctionTryBody(std::string_view raw,
+                                     std::vector<size_t>* origins) {
+  std::string text = NormaliseBody(raw, origins);
+  if (raw.empty()) return text;
+  text.insert(0, kTryOpener);
+  text += kTryCloser;
+  if (origins) {
+    origins->insert(origins->begin(), kTryOpener.size(), 0);
+    origins->insert(origins->end(), kTryCloser.size(), raw.size() - 1);
+  }
+  return text;
+}
+
+namespace {
+
+// Reads the blocks of one body, tracking the conditionals it meets, and
+// builds the body text from the same tokens that NormaliseBody would see.
+class BodyReader {
+ public:
+  BodyReader(SourceLexer& source, CollectedBody& body)
+      : source_(source),
+        body_(body),
+        text_(source.text()),
+        out_(1024),
+        tokens_(text_, 0, /*in_directive=*/false, out_) {}
+
+  // Reads on to the brace that closes the block open at the read position;
+  // false when the source ends first.
+  bool ReadBlock() {
+    int depth = 1;
+    for (;;) {
+      const SourceToken t = source_.Next();
+      tokens_.Add(t);
+      const bool counting = idle_ == 0 && !outer_idle_;
+      switch (t.kind) {
+        case SourceTokenKind::kEnd:
+          return false;
+        case SourceTokenKind::kOpenBrace:
+          if (counting) ++depth;
+          break;
+        case SourceTokenKind::kCloseBrace:
+          if (counting && --depth == 0) return true;
+          break;
+        case SourceTokenKind::kDirective:
+          Directive(text_.substr(t.begin, t.end - t.begin));
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  // When a handler `catch (...) {` follows (blanks, line ends and comments
+  // between), reads it through its `{` and returns true; else reads
+  // nothing.
+  bool ReadHandlerHead() {
+    SourceLexer ahead = source_;
+    bool seen_catch = false;
+    for (;;) {
+      const SourceToken t = ahead.Next();
+      switch (t.kind) {
+        case SourceTokenKind::kLineEnd:
+        case SourceTokenKind::kSplice:
+        case SourceTokenKind::kLineComment:
+        case SourceTokenKind::kBlockComment:
+          continue;
+        case SourceTokenKind::kCode: {
+          std::string_view code = text_.substr(t.begin, t.end - t.begin);
+          if (!seen_catch) {
+            const size_t first = code.find_first_not_of(" \t");
+            if (first == std::string_view::npos) continue;
+            code.remove_prefix(first);
+            if (!code.starts_with("catch") ||
+                (code.size() > 5 && IsWordByte(code[5]))) {
+              return false;
+            }
+            seen_catch = true;
+          }
+          if (code.find(';') != std::string_view::npos) return false;
+          continue;
+        }
+        case SourceTokenKind::kOpenBrace:
+          if (!seen_catch) return false;
+          while (source_.position() < ahead.position()) {
+            tokens_.Add(source_.Next());
+          }
+          return true;
+        default:
+          return false;  // literals, directives and braces hold no handler
+      }
+    }
+  }
+
+  std::string TakeText() { return out_.Take(); }
+  int LeftOpen() const { return static_cast<int>(branches_.size()); }
+
+ private:
+  void Directive(std::string_view directive_text) {
+    const ConditionalDirective directive = ClassifyDirective(directive_text);
+    switch (directive.kind) {
+      case Conditional::kNone:
+        break;
+      case Conditional::kIf: {
+        const bool counts = !directive.never_taken;
+        branches_.push_back(Branch{counts, counts});
+        if (!counts) ++idle_;
+        break;
+      }
+      case Conditional::kElse: {
+        if (branches_.empty()) {
+          body_.conditionals.outer.push_back(Conditional::kElse);
+          outer_idle_ = true;
+          break;
+        }
+        Branch& b = branches_.back();
+        if (!b.counts) --idle_;
+        b.counts = !b.counted && !directive.never_taken;
+        if (b.counts) b.counted = true;
+        if (!b.counts) ++idle_;
+        break;
+      }
+      case Conditional::kEndif:
+        if (branches_.empty()) {
+          body_.conditionals.outer.push_back(Conditional::kEndif);
+          outer_idle_ = false;
+          break;
+        }
+        if (!branches_.back().counts) --idle_;
+        branches_.pop_back();
+        break;
+    }
+  }
+
+  // A conditional opened inside the body: whether the branch being read
   // counts, and whether one of its branches counted already.
   struct Branch {
     bool counts;
     bool counted;
   };
-  std::vector<Branch> branches;
-  int idle = 0;             // open conditionals in a branch that does not count
-  bool outer_idle = false;  // past an #else of a conditional around the body
 
-  for (;;) {
-    const SourceToken t = source.Next();
-    tokens.Add(t);
-    const bool counting = idle == 0 && !outer_idle;
-    switch (t.kind) {
-      case SourceTokenKind::kEnd:
+  SourceLexer& source_;
+  CollectedBody& body_;
+  std::string_view text_;
+  BodyText out_;
+  BodyTokens tokens_;
+  std::vector<Branch> branches_;
+  int idle_ = 0;  // open conditionals in a branch that does not count
+  bool outer_idle_ = false;  // past an #else of a conditional around it
+};
+
+}  // namespace
+
+CollectedBody CollectFunctionBody(SourceLexer& source, bool function_try) {
+  const std::string_view text = source.text();
+  const size_t start = source.position();
+  CollectedBody body;
+  body.function_try = function_try;
+  BodyReader reader(source, body);
+  if (!reader.ReadBlock()) {
+    body.raw = text.substr(start);
+    return body;
+  }
+  if (function_try) {
+    while (reader.ReadHandlerHead()) {
+      if (!reader.ReadBlock()) {
         body.raw = text.substr(start);
         return body;
-      case SourceTokenKind::kOpenBrace:
-        if (counting) ++depth;
-        break;
-      case SourceTokenKind::kCloseBrace:
-        if (counting && --depth == 0) {
-          body.closed = true;
-          body.raw = text.substr(start, t.end - start);
-          body.body_text = text_out.Take();
-          body.conditionals.left_open = static_cast<int>(branches.size());
-          return body;
-        }
-        break;
-      case SourceTokenKind::kDirective: {
-        const ConditionalDirective directive =
-            ClassifyDirective(text.substr(t.begin, t.end - t.begin));
-        switch (directive.kind) {
-          case Conditional::kNone:
-            break;
-          case Conditional::kIf: {
-            const bool counts = !directive.never_taken;
-            branches.push_back(Branch{counts, counts});
-            if (!counts) ++idle;
-            break;
-          }
-          case Conditional::kElse: {
-            if (branches.empty()) {
-              body.conditionals.outer.push_back(Conditional::kElse);
-              outer_idle = true;
-              break;
-            }
-            Branch& b = branches.back();
-            if (!b.counts) --idle;
-            b.counts = !b.counted && !directive.never_taken;
-            if (b.counts) b.counted = true;
-            if (!b.counts) ++idle;
-            break;
-          }
-          case Conditional::kEndif:
-            if (branches.empty()) {
-              body.conditionals.outer.push_back(Conditional::kEndif);
-              outer_idle = false;
-              break;
-            }
-            if (!branches.back().counts) --idle;
-            branches.pop_back();
-            break;
-        }
-        break;
       }
-      default:
-        break;
     }
   }
+  body.closed = true;
+  body.raw = text.substr(start, source.position() - start);
+  body.body_text = reader.TakeText();
+  if (function_try) {
+    body.body_text.insert(0, kTryOpener);
+    body.body_text += kTryCloser;
+  }
+  body.conditionals.left_open = reader.LeftOpen();
+  return body;
 }
 
 }  // namespace qvb

@@ -16,7 +16,11 @@ namespace qvb {
 struct CollectedBody {
   // The closing brace was found.
   bool closed = false;
-  // When closed: NormaliseBody(raw).
+  // The body is a function-try-block's: `raw` runs on through its
+  // handlers.
+  bool function_try = false;
+  // When closed: NormaliseBody(raw), or NormaliseFunctionTryBody(raw) for
+  // a function-try-block.
   std::string body_text;
   // The bytes read, from the one after the opening brace through the
   // closing brace, or to the end of the source when it never closes.
@@ -25,13 +29,17 @@ struct CollectedBody {
 };
 
 // Expects `source` standing right after the opening brace of a function
-// body, and reads on to the brace that closes it. Braces count outside
+// body, and reads on to the brace that closes it; with `function_try`
+// (the brace followed the `try` of a function-try-block), on through the
+// handlers (`catch (...) { ... }`) that follow it, blanks, line ends and
+// comments between. Braces count outside
 // literals, comments and directive lines; inside a conditional, only the
 // braces of the branch a compiler would take (the first that is not
 // `#if 0`) count, so branches that open or close a block differently
 // cannot run the body into the rest of the file. When the source ends
 // first, the body is not closed and `source` stands at its end.
-CollectedBody CollectFunctionBody(SourceLexer& source);
+CollectedBody CollectFunctionBody(SourceLexer& source,
+                                  bool function_try = false);
 
 // The body text of `raw` (bytes after the opening brace through the
 // closing one): comments dropped (a comment between two names leaves a
@@ -47,6 +55,15 @@ CollectedBody CollectFunctionBody(SourceLexer& source);
 // stands for, or the backslash of a spliced line.
 std::string NormaliseBody(std::string_view raw,
                           std::vector<size_t>* origins = nullptr);
+
+// The body text of a function-try-block whose `raw` runs from the byte
+// after the try block's `{` through its last handler's `}`: its try
+// statement whole, `try { ` + NormaliseBody(raw) + ` }`, the brace that
+// closes it standing for the function's. The words and braces added come,
+// in `origins`, from the first and the last byte of `raw`. An empty `raw`
+// gives an empty text.
+std::string NormaliseFunctionTryBody(std::string_view raw,
+                                     std::vector<size_t>* origins = nullptr);
 
 }  // namespace qvb
 

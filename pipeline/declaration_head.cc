@@ -210,6 +210,11 @@ void DeclarationHead::AddWord(std::string_view word) {
     return;
   }
   if (class_key_ != ClassKey::kNone) ++words_after_class_key_;
+  if (word == "try" &&
+      (phase_ == Phase::kTrailing || phase_ == Phase::kRequires)) {
+    saw_try_ = true;
+    return;
+  }
   if (phase_ != Phase::kAfterParams) return;
   if (word == "try") {
     saw_try_ = true;
@@ -295,8 +300,8 @@ BraceOpens DeclarationHead::OpenBrace() {
     case Phase::kTryHandlers:
       return BraceOpens::kOther;
     case Phase::kAfterParams:
-      return saw_try_ || pointer_to_function_ ? BraceOpens::kOther
-                                              : BraceOpens::kFunctionBody;
+      return pointer_to_function_ ? BraceOpens::kOther
+                                  : BraceOpens::kFunctionBody;
     case Phase::kTrailing:
     case Phase::kRequires:
       return BraceOpens::kFunctionBody;

@@ -1,7 +1,8 @@
 // Recognises, from the tokens of one declaration at namespace or class
 // scope, what the `{` that follows them opens: a function body, a
 // namespace or linkage block, a class body, or something that holds no
-// function body (an initialiser, an enum, a lambda, a function-try-block).
+// function body (an initialiser, an enum, a lambda). A function-try-block's
+// `{` opens its function body; its handlers follow that body.
 //
 // It reads the head the way a compiler's declarator does, but on a few
 // tokens of state instead of a grammar: a parameter list is a parenthesis
@@ -64,6 +65,9 @@ class DeclarationHead {
   // (`(*f)(int)`).
   size_t name_begin() const { return name_begin_; }
   size_t name_end() const { return name_end_; }
+  // After OpenBrace said kFunctionBody: the `try` of a function-try-block
+  // stands before the brace (`void f() try {`, `A() try : m_(1) {`).
+  bool function_try() const { return saw_try_; }
 
  private:
   enum class Phase {

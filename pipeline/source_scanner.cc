@@ -349,6 +349,7 @@ ScanResult SourceScanner::ScanToFunction(SourceLexer& source, TextWriter& out) {
         const size_t first = std::min(head.start_offset(), last);
         found.declaration = text.substr(first, last - first);
         found.opener = text.substr(t.begin, t.end - t.begin);
+        found.function_try = head.function_try();
         ctx_.head.Reset();
         return found;
       }

@@ -35,6 +35,9 @@ struct ScanResult {
   // The body's opening brace as written: `{`, or the digraph `<%`; it
   // ends at the read position.
   std::string_view opener;
+  // The brace opens a function-try-block's body (the `try` stands before
+  // it, in the declaration): the body collector reads its handlers too.
+  bool function_try = false;
 };
 
 // Reads one source text from start to end, between the function bodies

@@ -37,7 +37,7 @@ void WalkSource(std::string_view source,
     const ScanResult found = scanner.ScanToFunction(lexer, dropped);
     if (!found.found) break;
     const int body_line = lexer.line();
-    const CollectedBody body = CollectFunctionBody(lexer);
+    const CollectedBody body = CollectFunctionBody(lexer, found.function_try);
     scanner.ResumeAfterBody(body.conditionals);
     if (!IsChosen(only_functions, found.name)) continue;
 
@@ -52,7 +52,9 @@ void WalkSource(std::string_view source,
     function.body_end = function.body_begin + body.raw.size();
     if (body.closed) {
       std::vector<size_t> origins;
-      function.body_text = NormaliseBody(body.raw, &origins);
+      function.body_text = body.function_try
+                               ? NormaliseFunctionTryBody(body.raw, &origins)
+                               : NormaliseBody(body.raw, &origins);
       const std::vector<int> lines = LinesOfBytes(body.raw, body_line);
       function.body_lines.reserve(origins.size());
       for (size_t origin : origins)

@@ -57,7 +57,7 @@ void ConvertText(std::string_view source, const TextConversionOptions& options,
   for (;;) {
     const ScanResult found = scanner.ScanToFunction(lexer, around);
     if (!found.found) break;
-    const CollectedBody body = CollectFunctionBody(lexer);
+    const CollectedBody body = CollectFunctionBody(lexer, found.function_try);
     scanner.ResumeAfterBody(body.conditionals);
     if (!IsChosen(options.only_functions, found.name)) {
       if (!only_chosen) {

@@ -31,7 +31,8 @@ void Census(const std::string& path) {
     const qvb::ScanResult found = scanner.ScanToFunction(lexer, out);
     if (!found.found) break;
     const int open_line = lexer.line();
-    const qvb::CollectedBody body = qvb::CollectFunctionBody(lexer);
+    const qvb::CollectedBody body =
+        qvb::CollectFunctionBody(lexer, found.function_try);
     scanner.ResumeAfterBody(body.conditionals);
     std::printf("%s\t%d\t%d\t%d\t%s\n", path.c_str(), found.header_line,
                 open_line, lexer.line(), body.closed ? "closed" : "open");

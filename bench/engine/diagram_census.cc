@@ -61,7 +61,8 @@ class Census {
     for (;;) {
       const qvb::ScanResult found = scanner.ScanToFunction(lexer, out);
       if (!found.found) break;
-      const qvb::CollectedBody body = qvb::CollectFunctionBody(lexer);
+      const qvb::CollectedBody body =
+          qvb::CollectFunctionBody(lexer, found.function_try);
       scanner.ResumeAfterBody(body.conditionals);
       if (!body.closed) continue;
       Body(path + ":" + std::to_string(found.header_line), body.body_text);

@@ -115,8 +115,10 @@ std::vector<std::u16string> Bodies(const std::vector<std::string>& texts) {
     qvb::TextWriter ignored(qvb::NullSink());
     qvb::SourceLexer lexer(text);
     qvb::SourceScanner scanner;
-    while (scanner.ScanToFunction(lexer, ignored).found) {
-      qvb::CollectedBody body = qvb::CollectFunctionBody(lexer);
+    for (qvb::ScanResult found = scanner.ScanToFunction(lexer, ignored);
+         found.found; found = scanner.ScanToFunction(lexer, ignored)) {
+      qvb::CollectedBody body =
+          qvb::CollectFunctionBody(lexer, found.function_try);
       scanner.ResumeAfterBody(body.conditionals);
       if (body.closed) bodies.push_back(qvb::Widen(body.body_text));
     }

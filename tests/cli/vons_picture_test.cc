@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/testing/files.h"
@@ -61,6 +62,38 @@ TEST_F(VonsPictureTest, ExamplesMatchTheirGoldenPicturesAndDocuments) {
     }
   }
   EXPECT_GT(compared, 20);
+}
+
+// Small sources of the control structures that are easy to draw wrongly
+// (function-try-blocks, lambdas, local classes, alternative headers), as
+// text and as SVG: each output is compared with its reviewed golden copy
+// under tests/data/cli/control_flow. QVB_UPDATE_GOLDEN=1 rewrites them.
+TEST_F(VonsPictureTest, ControlStructuresMatchTheirGoldens) {
+  const fs::path dir = fs::path(QVB_TEST_DATA) / "cli" / "control_flow";
+  int compared = 0;
+  for (const char* format : {"text", "svg"}) {
+    const std::string out = dir_ + format;
+    std::vector<std::string> args = {"convert", dir / "sources", "-o", out};
+    if (std::string(format) == "svg") {
+      args.insert(args.end(), {"--format", "svg"});
+    } else {
+      args.push_back("--utf8");
+    }
+    ProcessResult r = Vons(args);
+    ASSERT_EQ(r.exit_code, 0) << format << ": " << r.err;
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+      if (!entry.is_regular_file()) continue;
+      const fs::path golden = dir / format / fs::relative(entry.path(), out);
+      const std::string written = ReadFile(entry.path());
+      if (std::getenv("QVB_UPDATE_GOLDEN") != nullptr) {
+        fs::create_directories(golden.parent_path());
+        std::ofstream(golden, std::ios::binary) << written;
+      }
+      EXPECT_EQ(written, ReadFile(golden)) << golden;
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 4);
 }
 
 TEST_F(VonsPictureTest, PngAndPdfHoldWhatTheDiagramsShow) {

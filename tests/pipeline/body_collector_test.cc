@@ -116,6 +116,58 @@ TEST(BodyCollectorTest, Cases) {
   }
 }
 
+TEST(BodyCollectorTest, FunctionTryBlocksReadOnThroughTheirHandlers) {
+  struct Case {
+    const char* name;
+    std::string after_brace;
+    std::string raw;
+    std::string body_text;
+  } cases[] = {
+      {"one handler", " a(); } catch (...) { b(); } int g();",
+       " a(); } catch (...) { b(); }", "try { a(); } catch (...) { b(); } }"},
+      {"handlers over lines, comments between",
+       "\n  a();\n}\n// log it\ncatch (E& e) /* e */ {\n  b(e);\n}\n"
+       "catch (...)\n{\n  throw;\n}\nint g();",
+       "\n  a();\n}\n// log it\ncatch (E& e) /* e */ {\n  b(e);\n}\n"
+       "catch (...)\n{\n  throw;\n}",
+       "try { a(); } catch (E& e) { b(e); } catch (...) { throw; } }"},
+      {"a name that only begins with catch is no handler",
+       " a(); } catch_all(); ", " a(); }", "try { a(); } }"},
+      {"no handler at all", " a(); }\n#if X\n", " a(); }", "try { a(); } }"},
+      {"a directive before a handler ends them", " a(); }\n#if X\ncatch",
+       " a(); }", "try { a(); } }"},
+      {"a handler's braces count as the body's do",
+       " a(); } catch (...) { if (x) { y(); } }",
+       " a(); } catch (...) { if (x) { y(); } }",
+       "try { a(); } catch (...) { if (x) { y(); } } }"},
+  };
+  for (const Case& c : cases) {
+    const std::string keep = "{" + c.after_brace;
+    SourceLexer lexer(keep, 1, /*line_has_code=*/true);
+    const CollectedBody body = CollectFunctionBody(lexer, true);
+    EXPECT_TRUE(body.closed) << c.name;
+    EXPECT_EQ(body.raw, c.raw) << c.name;
+    EXPECT_EQ(body.body_text, c.body_text) << c.name;
+    EXPECT_EQ(NormaliseFunctionTryBody(body.raw), c.body_text) << c.name;
+    EXPECT_EQ(lexer.position(), 1 + c.raw.size()) << c.name;
+  }
+
+  // A handler that never closes leaves the body open, every byte kept.
+  const std::string open = "{ a(); } catch (...) { b(); ";
+  SourceLexer lexer(open, 1, /*line_has_code=*/true);
+  const CollectedBody body = CollectFunctionBody(lexer, true);
+  EXPECT_FALSE(body.closed);
+  EXPECT_EQ(body.raw, open.substr(1));
+  EXPECT_EQ(body.body_text, "");
+
+  // What the added words come from, for the lines of a picture's source.
+  std::vector<size_t> origins;
+  const std::string text = NormaliseFunctionTryBody("x; }", &origins);
+  EXPECT_EQ(text, "try { x; } }");
+  EXPECT_EQ(origins, (std::vector<size_t>{0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3}));
+  EXPECT_EQ(NormaliseFunctionTryBody(""), "");
+}
+
 TEST(BodyCollectorTest, UnclosedBodiesKeepEveryByte) {
   const std::string cases[] = {
       "x = 1;\n",        // in code

@@ -37,8 +37,9 @@ std::vector<std::string> Bodies(const std::string& source) {
   SourceLexer lexer(source);
   SourceScanner scanner;
   std::vector<std::string> bodies;
-  while (scanner.ScanToFunction(lexer, writer).found) {
-    CollectedBody body = CollectFunctionBody(lexer);
+  for (ScanResult found;
+       (found = scanner.ScanToFunction(lexer, writer)).found;) {
+    CollectedBody body = CollectFunctionBody(lexer, found.function_try);
     scanner.ResumeAfterBody(body.conditionals);
     bodies.push_back(body.closed ? body.body_text
                                  : "open:" + std::string(body.raw));
@@ -164,6 +165,18 @@ TEST(SourceScannerTest, FindsBodiesInsideScopes) {
        "struct alignas(16) V { float x() const { return x_; } };\n"
        "template <class T> struct H<T*> final { T* g() { return p; } };",
        {"return d; }", "a(); }", "return x_; }", "return p; }"}},
+      {"function-try-blocks: the try statement whole, handlers included",
+       "void f() try { a(); } catch (...) { b(); }\n"
+       "A::A() try : m_(1), n_{2} {\n  a();\n}\n"
+       "// the handlers\ncatch (E& e) /* first */ {\n  b(e);\n}\n"
+       "catch (...) { throw; }\n"
+       "auto g() -> int try { return 1; } catch (...) { return 0; }\n"
+       "struct S { S() try { a(); } catch (...) { } };\n"
+       "void h() try { a(); }\nint after() { return 2; }",
+       {"try { a(); } catch (...) { b(); } }",
+        "try { a(); } catch (E& e) { b(e); } catch (...) { throw; } }",
+        "try { return 1; } catch (...) { return 0; } }",
+        "try { a(); } catch (...) { } }", "try { a(); } }", "return 2; }"}},
       {"Qt class with properties and a brace-initialised member",
        "class W : public QObject {\n  Q_OBJECT\n"
        "  Q_PROPERTY(int value READ value)\n  QString m_name{\"x\"};\n"
@@ -245,7 +258,6 @@ TEST(SourceScannerTest, BracesThatOpenNoBody) {
       "auto l = [](int x) { return x; };",
       "static const auto g = [] { return 1; }();",
       "struct D { D() = default; void f() = delete; int m{f()}; };",
-      "void f() try { a(); } catch (...) { b(); }",
       "static_assert([] { return true; }(), \"x\");",
       "template <class T> concept C = requires (T a) { a.f(); };",
       "int a<:2:> = <% 1, 2 %>;",
