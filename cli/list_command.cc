@@ -36,6 +36,10 @@ class Lister : public FunctionVisitor {
               (function.name.empty() ? OneLine(function.declaration)
                                      : std::string(function.name)) +
               "\n";
+    for (const AlternativeHeader& other : function.alternatives) {
+      lines_ += file_ + ":" + std::to_string(other.line) + ": " +
+                std::string(other.name) + "\n";
+    }
   }
   const std::string& lines() const { return lines_; }
 

@@ -1,6 +1,11 @@
 #include "pipeline/body_collector.h"
 
+#include <utility>
 #include <vector>
+
+#include "pipeline/source_scanner.h"
+#include "platform/byte_stream.h"
+#include "platform/text_writer.h"
 
 namespace qvb {
 namespace {
@@ -257,7 +262,7 @@ class BodyReader {
           if (counting && --depth == 0) return true;
           break;
         case SourceTokenKind::kDirective:
-          Directive(text_.substr(t.begin, t.end - t.begin));
+          Directive(t);
           break;
         default:
           break;
@@ -307,11 +312,24 @@ class BodyReader {
   }
 
   std::string TakeText() { return out_.Take(); }
+  // The bytes [first, second) of each branch that began at an #else of a
+  // conditional opened before the body.
+  const std::vector<std::pair<size_t, size_t>>& alternatives() const {
+    return alternatives_;
+  }
   int LeftOpen() const { return static_cast<int>(branches_.size()); }
 
  private:
-  void Directive(std::string_view directive_text) {
-    const ConditionalDirective directive = ClassifyDirective(directive_text);
+  void Directive(const SourceToken& t) {
+    const ConditionalDirective directive =
+        ClassifyDirective(text_.substr(t.begin, t.end - t.begin));
+    const bool outer =
+        branches_.empty() && (directive.kind == Conditional::kElse ||
+                              directive.kind == Conditional::kEndif);
+    if (outer && outer_idle_) alternatives_.back().second = t.begin;
+    if (outer && directive.kind == Conditional::kElse) {
+      alternatives_.push_back({t.end, text_.size()});
+    }
     switch (directive.kind) {
       case Conditional::kNone:
         break;
@@ -359,6 +377,7 @@ class BodyReader {
   BodyText out_;
   BodyTokens tokens_;
   std::vector<Branch> branches_;
+  std::vector<std::pair<size_t, size_t>> alternatives_;
   int idle_ = 0;  // open conditionals in a branch that does not count
   bool outer_idle_ = false;  // past an #else of a conditional around it
 };
@@ -368,6 +387,7 @@ class BodyReader {
 CollectedBody CollectFunctionBody(SourceLexer& source, bool function_try) {
   const std::string_view text = source.text();
   const size_t start = source.position();
+  const int start_line = source.line();
   CollectedBody body;
   body.function_try = function_try;
   BodyReader reader(source, body);
@@ -391,6 +411,19 @@ CollectedBody CollectFunctionBody(SourceLexer& source, bool function_try) {
     body.body_text += kTryCloser;
   }
   body.conditionals.left_open = reader.LeftOpen();
+  for (const auto& [begin, end] : reader.alternatives()) {
+    // `#else` / `int main(int c) {`: what a compiler sees in the branch
+    // not taken is another header of this very body.
+    SourceLexer branch(text.substr(0, end), begin);
+    SourceScanner scanner;
+    TextWriter dropped(NullSink());
+    const ScanResult found = scanner.ScanToFunction(branch, dropped);
+    if (!found.found || found.name.empty()) continue;
+    const std::string_view before = text.substr(start, begin - start);
+    body.alternatives.push_back(
+        {found.name,
+         start_line + CountLineEnds(before) + found.header_line - 1});
+  }
   return body;
 }
 

@@ -13,6 +13,14 @@
 
 namespace qvb {
 
+// Another header of the same body, kept in a branch a compiler does not
+// take: `#ifdef W` / `int umain(int c) {` / `#else` / `int main(int c) {` /
+// `#endif` opens one body under two names.
+struct AlternativeHeader {
+  std::string_view name;  // as written, pointing into the source
+  int line = 0;           // where its declaration starts, from 1
+};
+
 struct CollectedBody {
   // The closing brace was found.
   bool closed = false;
@@ -26,6 +34,10 @@ struct CollectedBody {
   // closing brace, or to the end of the source when it never closes.
   std::string_view raw;
   ConditionalsInBody conditionals;
+  // When closed: the headers that begin the branches of a conditional
+  // opened before the body and continued in it (by `#else` or `#elif`),
+  // in order; those whose name the declarator hides are left out.
+  std::vector<AlternativeHeader> alternatives;
 };
 
 // Expects `source` standing right after the opening brace of a function

@@ -13,4 +13,13 @@ bool IsChosen(const std::vector<std::string>& wanted, std::string_view name) {
   return false;
 }
 
+bool IsChosen(const std::vector<std::string>& wanted, std::string_view name,
+              const std::vector<AlternativeHeader>& alternatives) {
+  if (IsChosen(wanted, name)) return true;
+  for (const AlternativeHeader& other : alternatives) {
+    if (IsChosen(wanted, other.name)) return true;
+  }
+  return false;
+}
+
 }  // namespace qvb

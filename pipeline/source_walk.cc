@@ -39,11 +39,12 @@ void WalkSource(std::string_view source,
     const int body_line = lexer.line();
     const CollectedBody body = CollectFunctionBody(lexer, found.function_try);
     scanner.ResumeAfterBody(body.conditionals);
-    if (!IsChosen(only_functions, found.name)) continue;
+    if (!IsChosen(only_functions, found.name, body.alternatives)) continue;
 
     FoundFunction function;
     function.name = found.name;
     function.declaration = found.declaration;
+    function.alternatives = body.alternatives;
     function.header_line = found.header_line;
     function.declaration_begin =
         static_cast<size_t>(found.declaration.data() - source.data());

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/body_collector.h"
+
 namespace qvb {
 
 struct FoundFunction {
@@ -18,6 +20,9 @@ struct FoundFunction {
   // before the brace.
   std::string_view name;
   std::string_view declaration;
+  // The body's other headers, in branches a compiler does not take
+  // (CollectedBody::alternatives); the body is chosen by their names too.
+  std::vector<AlternativeHeader> alternatives;
   // The line (from 1) where the declaration starts, and its byte offset.
   int header_line = 0;
   size_t declaration_begin = 0;

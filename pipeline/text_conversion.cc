@@ -59,7 +59,7 @@ void ConvertText(std::string_view source, const TextConversionOptions& options,
     if (!found.found) break;
     const CollectedBody body = CollectFunctionBody(lexer, found.function_try);
     scanner.ResumeAfterBody(body.conditionals);
-    if (!IsChosen(options.only_functions, found.name)) {
+    if (!IsChosen(options.only_functions, found.name, body.alternatives)) {
       if (!only_chosen) {
         around.WriteLines(found.header_text);
         around.Write(found.opener);

@@ -43,5 +43,39 @@ TEST_F(VonsTest, ListNamesEveryFunctionWithItsLine) {
   EXPECT_EQ(none.exit_code, 2);
 }
 
+TEST_F(VonsTest, AlternativeHeadersNameOneBody) {
+  // Each branch of the conditional opens the same body under its own name;
+  // a compiler takes the first, the other stays in the body's first cell.
+  const std::string a = temp_.Write("a.c",
+                                    "#ifdef WRAPPED\n"
+                                    "int umain(int c) {\n"
+                                    "#elif defined(TESTS)\n"
+                                    "static int\n"
+                                    "test_main(int c) {\n"
+                                    "#else\n"
+                                    "int main(int c) {\n"
+                                    "#endif\n"
+                                    "  return c;\n"
+                                    "}\n"
+                                    "int other(void) { return 1; }\n");
+  ProcessResult list = Vons({"list", a});
+  EXPECT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_EQ(list.out, a + ":2: umain\n" + a + ":4: test_main\n" + a +
+                          ":7: main\n" + a + ":11: other\n");
+
+  // Any of the names chooses the body, shown under the header a compiler
+  // takes.
+  ProcessResult by_main = Vons({"convert", a, "--utf8", "--function", "main"});
+  EXPECT_EQ(by_main.exit_code, 0) << by_main.err;
+  EXPECT_EQ(by_main.out.rfind("int umain(int c)\r\n\u250C", 0), 0u)
+      << by_main.out;
+  EXPECT_EQ(by_main.out.find("int other"), std::string::npos) << by_main.out;
+  for (const char* name : {"umain", "test_main"}) {
+    ProcessResult chosen = Vons({"convert", a, "--utf8", "--function", name});
+    EXPECT_EQ(chosen.exit_code, 0) << name << ": " << chosen.err;
+    EXPECT_EQ(chosen.out, by_main.out) << name;
+  }
+}
+
 }  // namespace
 }  // namespace qvb
