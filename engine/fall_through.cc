@@ -41,6 +41,7 @@ int LastTaken(const Node* seq) {
 bool CompletesNormally(std::u16string_view body, const Node* n) {
   switch (n->kind) {
     case NodeKind::kText:
+    case NodeKind::kNested:
       return !n->is_jump;
     case NodeKind::kSequence: {
       int last = LastTaken(n);

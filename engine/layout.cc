@@ -127,6 +127,25 @@ class Arranger {
         }
         break;
       }
+      case NodeKind::kNested:
+        TextMins(n->text, n->min_width, true);
+        n->pref_width = TextPref(n->text);
+        n->units = Length(n->text);
+        n->rows = 1;
+        for (size_t i = 0; i < n->children.size(); ++i) {
+          Node* b = n->children[i];
+          Measure(b);
+          TextMins(n->after[i], text, true);
+          for (int l = 0; l < kWidthLevels; ++l) {
+            n->min_width[l] = std::max(
+                {n->min_width[l], b->min_width[l] + kNestInset, text[l]});
+          }
+          n->pref_width = std::max({n->pref_width, b->pref_width + kNestInset,
+                                    TextPref(n->after[i])});
+          n->rows += 3 + b->rows;
+          n->units += b->units + Length(n->after[i]);
+        }
+        break;
       case NodeKind::kMulti: {
         int lpref = kEmpty, bpref = kEmpty;
         n->rows = 1;
@@ -198,6 +217,14 @@ class Arranger {
         Assign(n->children[0], w - kBar);
         n->height = text_.CountLines(n->text, w) + 1 + n->children[0]->height +
                     1 + text_.CountLines(n->tail, w);
+        break;
+      case NodeKind::kNested:
+        n->height = text_.CountLines(n->text, w);
+        for (size_t i = 0; i < n->children.size(); ++i) {
+          Node* b = n->children[i];
+          Assign(b, w - kNestInset);
+          n->height += 2 + b->height + text_.CountLines(n->after[i], w);
+        }
         break;
       case NodeKind::kMulti: {
         // Labels get their full width when the bodies still fit beside

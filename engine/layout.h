@@ -20,6 +20,9 @@ inline constexpr int kWidthBudget = 100;
 
 // Columns from a loop's left edge to its body's left line.
 inline constexpr int kBar = 4;
+// Columns a nested diagram (kNested) takes beyond its interior: a blank
+// and a frame line on each side, inside its statement's cell.
+inline constexpr int kNestInset = 4;
 
 // The engine's own labels: the if's two columns and the note under a case
 // group that goes on into the next.

@@ -97,6 +97,9 @@ class Painter {
       case NodeKind::kMulti:
         DrawMulti(n, top, l, r, bottom);
         break;
+      case NodeKind::kNested:
+        DrawNested(n, top, l, r, bottom);
+        break;
     }
   }
 
@@ -131,6 +134,30 @@ class Painter {
         canvas_->PutLabel(gb - 1, m + 1, kFallsThrough);
       }
       row = gb;
+    }
+  }
+
+  // The statement's text in rows, each body a diagram of its own framed
+  // inside the cell, a blank column between its frame and the cell's.
+  void DrawNested(const Node* n, int top, int l, int r, int bottom) {
+    const int w = r - l - 1;
+    const int fl = l + kNestInset / 2;
+    const int fr = r - kNestInset / 2;
+    int row = top + Lines(n->text, top + 1, l + 1, w);
+    Block(TextKind(n), top, l, r, row + 1, n->text);
+    for (size_t i = 0; i < n->children.size(); ++i) {
+      const Node* body = n->children[i];
+      const int frame_top = row + 1;
+      const int frame_bottom = frame_top + body->height + 1;
+      HLine(frame_top, fl, fr);
+      HLine(frame_bottom, fl, fr);
+      VLine(fl, frame_top, frame_bottom);
+      VLine(fr, frame_top, frame_bottom);
+      Draw(body, frame_top, fl, fr, frame_bottom);
+      const bool last = i + 1 == n->children.size();
+      row = frame_bottom + Lines(n->after[i], frame_bottom + 1, l + 1, w);
+      Block(BlockKind::kStatement, frame_bottom, l, r, last ? bottom : row + 1,
+            n->after[i]);
     }
   }
 

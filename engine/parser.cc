@@ -282,18 +282,18 @@ void StatementParser::ParseSimple(Node* seq, uint32_t end, int depth) {
            Kw(start) == Keyword::kNone);
       if (StartsStatement(kw) || (call_follows && IsMacroCall(start, k)) ||
           (kw == Keyword::kThrow && name_before)) {
-        Text(seq, start, k);
+        Statement(seq, start, k, depth);
         pos_ = k;
         return;
       }
     }
     if (Is(k, u';')) {
-      Text(seq, start, k + 1);
+      Statement(seq, start, k + 1, depth);
       pos_ = k + 1;
       return;
     }
     if (Is(k, u'}')) {
-      Text(seq, start, k);
+      Statement(seq, start, k, depth);
       pos_ = k;
       return;
     }
@@ -319,7 +319,7 @@ void StatementParser::ParseSimple(Node* seq, uint32_t end, int depth) {
     uint32_t m = (Is(k, u'(') || Is(k, u'[')) ? Partner(k, end) : kNoMatch;
     k = m != kNoMatch ? m + 1 : k + 1;
   }
-  Text(seq, start, k);
+  Statement(seq, start, k, depth);
   pos_ = k;
 }
 

@@ -23,6 +23,9 @@ enum class NodeKind : uint8_t {
   kMulti,     // header row, then groups of label cell + body (switch, chains)
   kHeaded,    // header row, body behind a left bar (loops, macros, try)
   kDoWhile,   // `do` row, body behind a left bar, closing row below
+  kNested,    // a statement holding bodies of their own (lambdas, member
+              // functions of a local class): its text in rows, each body
+              // a framed diagram in the cell where it stands
 };
 
 struct Node;
@@ -43,14 +46,18 @@ struct Node {
   Span text;  // kText: the row; kIf: condition; kMulti, kHeaded: header;
               // kDoWhile: the `do`
   Span tail;  // kDoWhile: `while (...);`
-  bool is_jump = false;       // kText: break, continue, return, goto, throw
+  // kNested: `text` runs from the statement's start through the first
+  // body's `{`; after[i] from body i's `}` through the next body's `{`, or
+  // through the statement's end.
+  std::vector<Span> after;
+  bool is_jump = false;  // kText, kNested: break, continue, return, goto, throw
   bool is_break = false;      // kText: exactly `break;`
   bool is_directive = false;  // kText: a preprocessor line
   bool is_raw = false;        // kText: text the parser gave no structure
   bool untaken = false;       // from a branch of a conditional a compiler would
                               // not take: shown, but it does not run
   std::vector<Node*> children;  // kSequence: items; kIf: then, else;
-                                // kHeaded, kDoWhile: body
+                                // kHeaded, kDoWhile: body; kNested: bodies
   std::vector<Group> groups;    // kMulti
 
   // Filled in by the layout. Minimum widths come by level of narrowness,

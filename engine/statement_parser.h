@@ -76,6 +76,26 @@ class StatementParser : private TokenView {
   // a statement keyword or a macro call that starts another statement.
   void ParseSimple(Node* seq, uint32_t end, int depth);
 
+  // The statement of tokens [a, b): a text row, or a kNested node when it
+  // holds bodies of their own (FindBodies), each parsed as a diagram.
+  void Statement(Node* seq, uint32_t a, uint32_t b, int depth);
+
+  // The `{` of each body of its own in tokens [a, b), in order: a lambda's
+  // (`[&](int x) {`, `[] {`, `[=]() mutable -> int {`) and the member
+  // functions' of a class defined there (`struct Local { int run() {`).
+  // Bodies inside those are left to the parse of their own.
+  std::vector<uint32_t> FindBodies(uint32_t a, uint32_t b) const;
+
+  // Whether the `{` at k opens a lambda's body; `openers` maps each closing
+  // bracket in [a, k) (at index - a) to its opening one.
+  bool LambdaBody(uint32_t k, uint32_t a,
+                  const std::vector<uint32_t>& openers) const;
+
+  // Whether the `{` at k, inside a class body, opens a member function's
+  // body: `name(...) {`, after qualifiers or a constructor's initialisers.
+  // `a` is the class body's `{`.
+  bool MemberBody(uint32_t k, uint32_t a) const;
+
   // `NAME(args) { ... }` or `NAME { ... }`: drawn like a loop.
   void ParseMacroBlock(Node* seq, uint32_t end, int depth, uint32_t start,
                        uint32_t brace);

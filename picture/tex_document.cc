@@ -73,6 +73,17 @@ class StructureWriter {
       case NodeKind::kMulti:
         Multi(n);
         break;
+      case NodeKind::kNested:
+        // struktex has no diagram inside a cell: each body stands behind
+        // the bar of a block headed by the text before it, as a macro's
+        // block does, and the text after it follows.
+        for (size_t i = 0; i < n->children.size(); ++i) {
+          out_ += "\\while{" + Text(i == 0 ? n->text : n->after[i - 1]) + "}\n";
+          Sequence(n->children[i]);
+          out_ += "\\whileend\n";
+        }
+        out_ += "\\assign{" + Text(n->after.back()) + "}\n";
+        break;
     }
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "picture/tex_document.h"
 #include "tests/testing/files.h"
 #include "tests/testing/terminal_columns.h"
 #include "vons_fixture.h"
@@ -50,8 +51,11 @@ TEST_F(VonsPictureTest, ExamplesMatchTheirGoldenPicturesAndDocuments) {
       // Documents name their source as given: the checkout's own path,
       // which differs from one machine to the next.
       std::string written = ReadFile(entry.path());
-      for (size_t at; (at = written.find(kExamples)) != std::string::npos;) {
-        written.replace(at, kExamples.size(), "examples");
+      // LaTeX writes the path escaped (a `-` as `-{}`), the others as is.
+      for (const std::string& path : {kExamples, TexEscape(kExamples)}) {
+        for (size_t at; (at = written.find(path)) != std::string::npos;) {
+          written.replace(at, path.size(), "examples");
+        }
       }
       if (std::getenv("QVB_UPDATE_GOLDEN") != nullptr) {
         fs::create_directories(golden.parent_path());

@@ -76,13 +76,22 @@ class Reader {
   int Element(int r, int bottom, int l, int rt, std::string* out) {
     int a = r + 1;
     if (At(a, l + 1) == u'T' && At(a, rt - 1) == u'F') return If(a, l, rt, out);
+    std::string nested;  // the diagrams inside a statement's cell
     for (int s = a; s <= bottom; ++s) {
       if (Rule(s, l, rt)) {
-        for (int c = l + 1; c < rt; ++c) {
+        for (int c = l + 1; c < rt && nested.empty(); ++c) {
           if (At(s, c) == kDownH) return Multi(s, c, l, rt, out);
         }
-        *out = "t";
+        *out = nested.empty() ? "t" : "N" + nested;
         return s;
+      }
+      if (rt - l > 6 && At(s, l + 1) == u' ' && At(s, l + 2) == kDownRight &&
+          At(s, rt - 2) == kDownLeft && At(s, rt - 1) == u' ') {
+        int e = s + 1;
+        while (At(e, l + 2) != kUpRight) ++e;
+        nested += "[" + Sequence(s, e, l + 2, rt - 2) + "]";
+        s = e;
+        continue;
       }
       if (At(s, l) == kV || At(s, l) == kVLeft) {
         for (int c = l + 1; c < rt; ++c) {

@@ -20,6 +20,9 @@ namespace qvb {
 //   M(G(seq),..) a switch or chain: header, then one G per group of label
 //                cell and body; `Gf` when the body ends in the
 //                "(falls through)" note
+//   N[seq][seq]  a statement whose cell holds framed diagrams of their own
+//                (a lambda's body, a local class's member function), one
+//                [seq] for each, in order
 // An empty sequence is empty text. Returns "?" plus a reason when the
 // boxes do not read as any of these.
 std::string ReadStructure(std::u16string_view diagram);

@@ -1,9 +1,10 @@
 // The structure a diagram shows is the structure of the code: generated
 // bodies with random nesting of ifs, loops, do-whiles and switches (case
-// groups that break, return or fall through), with directive groups
-// wrapped around statements, bodies, case groups and do-while tails, are
-// drawn and read back from the boxes alone, and the shape read must be the
-// one the generator wrote.
+// groups that break, return or fall through), lambdas and local classes'
+// member functions inside statements, function-try-blocks, with directive
+// groups wrapped around statements, bodies, case groups and do-while
+// tails, are drawn and read back from the boxes alone, and the shape read
+// must be the one the generator wrote.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -35,6 +36,13 @@ class ShapeGenerator {
 
   Piece Body() {
     Piece p = Statements(0, Pick(1, 5), false);
+    if (Pick(0, 9) == 0) {
+      // A function-try-block's body: its try statement, closed by the
+      // function's brace.
+      Piece handler = Statements(1, Pick(1, 2), false);
+      p = {"try { " + p.code + "} catch (E& e) { " + handler.code + "} ",
+           "L(" + p.shape + "),L(" + handler.shape + ")"};
+    }
     p.code += "}";
     return p;
   }
@@ -90,6 +98,9 @@ class ShapeGenerator {
         return Do(depth);
       case 5:
         return Switch(depth, in_loop);
+      case 7:
+        if (Pick(0, 1) == 0) return Lambda(depth);
+        return Jumpless(in_loop);
       case 6: {  // a statement inside a conditional of one branch
         Piece s = Statement(depth + 1, in_loop);
         return {"#ifdef " + Name() + "\n " + s.code + "#endif\n ",
@@ -97,6 +108,32 @@ class ShapeGenerator {
       }
       default:
         return Jumpless(in_loop);
+    }
+  }
+
+  // A statement holding lambdas or a local class's member functions: each
+  // body a diagram of its own in the statement's cell.
+  Piece Lambda(int depth) {
+    Piece a = Statements(depth + 1, Pick(1, 2), false);
+    switch (Pick(0, 3)) {
+      case 0:
+        return {"auto " + Name() + " = [&](int q) { " + a.code + "}; ",
+                "N[" + a.shape + "]"};
+      case 1:
+        return {"std::sort(v, v + 3, [](int p, int q) { " + a.code + "}); ",
+                "N[" + a.shape + "]"};
+      case 2: {
+        Piece b = Statements(depth + 1, Pick(1, 2), false);
+        return {"run([=]() mutable -> int { " + a.code + "}, [] { " + b.code +
+                    "}); ",
+                "N[" + a.shape + "][" + b.shape + "]"};
+      }
+      default: {
+        Piece b = Statements(depth + 1, Pick(1, 2), false);
+        return {"struct Local { int n = 0; int run(int q) const { " + a.code +
+                    "} Local() : n(1) { " + b.code + "} }; ",
+                "N[" + a.shape + "][" + b.shape + "]"};
+      }
     }
   }
 
@@ -189,19 +226,25 @@ TEST(DiagramStructure, ReaderReadsEveryKindOfElement) {
   const std::u16string body = Widen(
       "a = 1; if (a) b(); else { c(); d(); } while (x) y(); "
       "do { z(); } while (w); switch (k) { case 1: e(); case 2: f(); "
-      "break; } }");
+      "break; } g([](int q) { if (q) r(); }, [] { s(); t(); }); }");
   EXPECT_EQ(ReadStructure(DrawDiagram(body, nullptr, 200)),
-            "t,I(t|t,t),L(t),D(t),M(Gf(t),G(t))");
+            "t,I(t|t,t),L(t),D(t),M(Gf(t),G(t)),N[I(t|)][t,t]");
 }
 
 TEST(DiagramStructure, GeneratedBodiesShowTheStructureOfTheirCode) {
+  int nested = 0, tries = 0;
   for (uint32_t seed = 1; seed <= 600; ++seed) {
     Piece p = ShapeGenerator(seed).Body();
     const std::u16string body = Widen(p.code);
     const std::u16string diagram = DrawDiagram(body, nullptr, 400);
     ASSERT_EQ(ReadStructure(diagram), p.shape) << "seed " << seed << "\n"
                                                << p.code;
+    nested += p.shape.find("N[") != std::string::npos;
+    tries += p.code.starts_with("try {");
   }
+  // The kinds that are rarer by construction did come up.
+  EXPECT_GT(nested, 30);
+  EXPECT_GT(tries, 30);
 }
 
 }  // namespace
