@@ -34,6 +34,10 @@ TEST(TextWrap, BreaksAtBlanksElseBetweenCharacters) {
       // place after punctuation further on.
       {"a = f(x, y);", 7, "a = f(|x, y);"},
       {"  padded   out  ", 6, "padded|out"},
+      // A loop header kept whole in a row breaks at blanks, its
+      // semicolons ending no line of their own.
+      {"for (i = 0; i < count; i++) {", 16, "for (i = 0; i <|count; i++) {"},
+      {"for (i = 0; i < count; i++) {", 30, "for (i = 0; i < count; i++) {"},
       {"abcdefghij", 4, "abcd|efgh|ij"},
       // UTF-8: three units per character, never cut inside one.
       {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 4,
