@@ -20,7 +20,8 @@ constexpr char kSvgDtd[] =
     "/usr/share/xml/w3c-sgml-lib/schema/dtd/REC-SVG11-20110816/svg11.dtd";
 
 // Random bodies of if/else, loops, switches with fall-through, jumps,
-// directives and labels; identifiers short enough never to be cut.
+// directives, labels and lambdas; identifiers short enough never to be
+// cut.
 class Bodies {
  public:
   explicit Bodies(uint32_t seed) : rng_(seed) {}
@@ -54,7 +55,7 @@ class Bodies {
     for (int i = 0; i < statements; ++i) Statement(out, depth);
   }
   void Statement(std::string& out, int depth) {
-    const int kind = depth >= 4 ? Pick(4) : Pick(11);
+    const int kind = depth >= 4 ? Pick(4) : Pick(12);
     switch (kind) {
       case 0:
       case 1:
@@ -105,6 +106,12 @@ class Bodies {
       }
       case 9:
         out += Name() + "_done: " + Name() + "--; ";
+        break;
+      case 10:
+        // A lambda's body: a diagram framed in its statement's cell.
+        out += "auto " + Name() + "_fn = [&](int " + Name() + ") { ";
+        Block(out, depth + 1, 1 + Pick(2));
+        out += "}; ";
         break;
       default:
         out += Pick(2) ? "continue; " : "goto " + Name() + "_done; ";

@@ -194,6 +194,11 @@ class BodyGenerator {
       case 5:
         *out += "#define MSG \"" + Text(10) + "\"\n";
         return;
+      case 6:
+        *out += "auto g = [&](const char *s) {\n";
+        Block(out, depth);
+        *out += "};\n";
+        return;
       default:
         *out += Simple() + "\n";
     }
