@@ -44,18 +44,18 @@ void StatementParser::Statement(Node* seq, uint32_t a, uint32_t b, int depth) {
 std::vector<uint32_t> StatementParser::FindBodies(uint32_t a,
                                                   uint32_t b) const {
   std::vector<uint32_t> opens;
+  uint32_t first_brace = a;
+  while (first_brace < b && !Is(first_brace, u'{')) ++first_brace;
+  if (first_brace == b) return opens;  // most statements
   // Closing brackets lead back to their openers; the tokens keep only the
   // way forward.
   std::vector<uint32_t> openers(b - a, kNone);
-  bool braces = false;
   for (uint32_t k = a; k < b; ++k) {
     if (Is(k, u'(') || Is(k, u'[') || Is(k, u'{')) {
       const uint32_t m = Partner(k, b);
       if (m != kNoMatch) openers[m - a] = k;
-      braces = braces || Is(k, u'{');
     }
   }
-  if (!braces) return opens;
   bool class_key = false;  // a class key before any bracket: a local class
   for (uint32_t k = a; k < b; ++k) {
     if (Trivia(k)) continue;
@@ -77,7 +77,7 @@ std::vector<uint32_t> StatementParser::FindBodies(uint32_t a,
         if (!Is(j, u'{')) continue;
         const uint32_t close = Partner(j, m);
         if (close == kNoMatch) break;
-        if (close > j + 1 && MemberBody(j, k)) opens.push_back(j);
+        if (close > j + 1 && MemberBody(j, k, a, openers)) opens.push_back(j);
         j = close;
       }
     }
@@ -149,7 +149,8 @@ bool StatementParser::LambdaBody(uint32_t k, uint32_t a,
            kind == TokenKind::kString || Is(before, u')') || Is(before, u']'));
 }
 
-bool StatementParser::MemberBody(uint32_t k, uint32_t a) const {
+bool StatementParser::MemberBody(uint32_t k, uint32_t a, uint32_t start,
+                                 const std::vector<uint32_t>& openers) const {
   auto word = [&](uint32_t q) { return Spelling({t_[q].begin, t_[q].end}); };
   uint32_t p = k - 1;
   while (p > a) {
@@ -164,13 +165,9 @@ bool StatementParser::MemberBody(uint32_t k, uint32_t a) const {
   if (p <= a || !Is(p, u')')) return false;
   // The parameters, or a constructor's last initialiser: either ends the
   // head of a member function whose body follows.
-  for (uint32_t q = p; q > a + 1; --q) {
-    if (Is(q, u'(') && Partner(q, k) == p) {
-      return t_[q - 1].kind == TokenKind::kIdentifier &&
-             Kw(q - 1) == Keyword::kNone;
-    }
-  }
-  return false;
+  const uint32_t q = openers[p - start];
+  return q != kNone && q > a + 1 && t_[q - 1].kind == TokenKind::kIdentifier &&
+         Kw(q - 1) == Keyword::kNone;
 }
 
 }  // namespace qvb

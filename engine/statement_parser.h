@@ -93,8 +93,10 @@ class StatementParser : private TokenView {
 
   // Whether the `{` at k, inside a class body, opens a member function's
   // body: `name(...) {`, after qualifiers or a constructor's initialisers.
-  // `a` is the class body's `{`.
-  bool MemberBody(uint32_t k, uint32_t a) const;
+  // `a` is the class body's `{`; `openers` as for LambdaBody, from the
+  // statement's first token `start`.
+  bool MemberBody(uint32_t k, uint32_t a, uint32_t start,
+                  const std::vector<uint32_t>& openers) const;
 
   // `NAME(args) { ... }` or `NAME { ... }`: drawn like a loop.
   void ParseMacroBlock(Node* seq, uint32_t end, int depth, uint32_t start,
