@@ -72,7 +72,9 @@ std::vector<uint32_t> StatementParser::FindBodies(uint32_t a,
     // An empty body has no structure to show; it stays in the text.
     if (m > k + 1 && LambdaBody(k, a, openers)) {
       opens.push_back(k);
-    } else if (class_key) {
+    } else if (!class_key) {
+      continue;  // an initialiser's braces: lambdas may stand inside
+    } else {
       for (uint32_t j = k + 1; j < m; ++j) {
         if (!Is(j, u'{')) continue;
         const uint32_t close = Partner(j, m);
