@@ -56,17 +56,17 @@ std::vector<uint32_t> StatementParser::FindBodies(uint32_t a,
       if (m != kNoMatch) openers[m - a] = k;
     }
   }
-  bool class_key = false;  // a class key before any bracket: a local class
+  bool head = true;        // no bracket nor `=` yet
+  bool class_key = false;  // a class key in the head: a local class
   for (uint32_t k = a; k < b; ++k) {
     if (Trivia(k)) continue;
     const std::u16string_view word = Spelling({t_[k].begin, t_[k].end});
-    if (k == a || class_key) {
-      if (word == u"struct" || word == u"class" || word == u"union") {
-        class_key = true;
-      }
+    if (head && (word == u"struct" || word == u"class" || word == u"union")) {
+      class_key = true;
     }
-    if (Is(k, u'(') || Is(k, u'=') || Is(k, u'[')) class_key = false;
+    if (Is(k, u'(') || Is(k, u'=') || Is(k, u'[')) head = class_key = false;
     if (!Is(k, u'{')) continue;
+    head = false;
     const uint32_t m = Partner(k, b);
     if (m == kNoMatch) continue;
     // An empty body has no structure to show; it stays in the text.
@@ -167,9 +167,18 @@ bool StatementParser::MemberBody(uint32_t k, uint32_t a, uint32_t start,
   if (p <= a || !Is(p, u')')) return false;
   // The parameters, or a constructor's last initialiser: either ends the
   // head of a member function whose body follows.
-  const uint32_t q = openers[p - start];
-  return q != kNone && q > a + 1 && t_[q - 1].kind == TokenKind::kIdentifier &&
-         Kw(q - 1) == Keyword::kNone;
+  uint32_t q = openers[p - start];
+  if (q == kNone || q <= a + 1) return false;
+  if (t_[q - 1].kind == TokenKind::kIdentifier) {
+    return Kw(q - 1) == Keyword::kNone;
+  }
+  // An operator's name: `operator++`, `operator<<=`, `operator()`.
+  if (Is(q - 1, u')') && openers[q - 1 - start] == q - 2) q -= 2;
+  for (uint32_t n = 1; n <= 3 && q - n > a; ++n) {
+    if (word(q - n) == u"operator") return true;
+    if (t_[q - n].kind != TokenKind::kPunct) break;
+  }
+  return false;
 }
 
 }  // namespace qvb
