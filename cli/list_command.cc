@@ -37,6 +37,8 @@ class Lister : public FunctionVisitor {
                                      : std::string(function.name)) +
               "\n";
     for (const AlternativeHeader& other : function.alternatives) {
+      // Headers that differ only in their parameters name the body once.
+      if (other.name == function.name) continue;
       lines_ += file_ + ":" + std::to_string(other.line) + ": " +
                 std::string(other.name) + "\n";
     }

@@ -119,7 +119,7 @@ bool StatementParser::LambdaBody(uint32_t k, uint32_t a,
     if (w == u"mutable" || w == u"constexpr" || w == u"consteval" ||
         w == u"static" || w == u"noexcept") {
       --p;
-    } else if (Is(p, u')') && opener(p) != kNone && opener(p) > a &&
+    } else if (Is(p, u')') && opener(p) != kNone && opener(p) > a + 1 &&
                word(opener(p) - 1) == u"noexcept") {
       p = opener(p) - 2;
     } else {

@@ -57,11 +57,19 @@ TEST_F(VonsTest, AlternativeHeadersNameOneBody) {
                                     "#endif\n"
                                     "  return c;\n"
                                     "}\n"
-                                    "int other(void) { return 1; }\n");
+                                    "int other(void) { return 1; }\n"
+                                    "#if WIDE\n"
+                                    "long wide(long x) {\n"
+                                    "#else\n"
+                                    "int wide(int x) {\n"
+                                    "#endif\n"
+                                    "  return x;\n"
+                                    "}\n");
   ProcessResult list = Vons({"list", a});
   EXPECT_EQ(list.exit_code, 0) << list.err;
   EXPECT_EQ(list.out, a + ":2: umain\n" + a + ":4: test_main\n" + a +
-                          ":7: main\n" + a + ":11: other\n");
+                          ":7: main\n" + a + ":11: other\n" + a +
+                          ":13: wide\n");
 
   // Any of the names chooses the body, shown under the header a compiler
   // takes.
