@@ -70,7 +70,7 @@ std::vector<uint32_t> StatementParser::FindBodies(uint32_t a,
     const uint32_t m = Partner(k, b);
     if (m == kNoMatch) continue;
     // An empty body has no structure to show; it stays in the text.
-    if (m > k + 1 && LambdaBody(k, a, openers)) {
+    if (m > k + 1 && (LambdaBody(k, a, openers) || StatementsArgument(k, m))) {
       opens.push_back(k);
     } else if (!class_key) {
       continue;  // an initialiser's braces: lambdas may stand inside
@@ -149,6 +149,19 @@ bool StatementParser::LambdaBody(uint32_t k, uint32_t a,
   if (Kw(before) != Keyword::kNone) return true;
   return !(kind == TokenKind::kIdentifier || kind == TokenKind::kNumber ||
            kind == TokenKind::kString || Is(before, u')') || Is(before, u']'));
+}
+
+bool StatementParser::StatementsArgument(uint32_t k, uint32_t m) const {
+  if (k == 0 || !(Is(k - 1, u'(') || Is(k - 1, u','))) return false;
+  for (uint32_t j = k + 1; j < m; ++j) {
+    if (Is(j, u';') || StartsStatement(Kw(j)) || HeadsCompound(Kw(j))) {
+      return true;
+    }
+    const uint32_t close =
+        Is(j, u'(') || Is(j, u'[') || Is(j, u'{') ? Partner(j, m) : kNoMatch;
+    if (close != kNoMatch) j = close;
+  }
+  return false;
 }
 
 bool StatementParser::MemberBody(uint32_t k, uint32_t a, uint32_t start,

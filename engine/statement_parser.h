@@ -81,8 +81,9 @@ class StatementParser : private TokenView {
   void Statement(Node* seq, uint32_t a, uint32_t b, int depth);
 
   // The `{` of each body of its own in tokens [a, b), in order: a lambda's
-  // (`[&](int x) {`, `[] {`, `[=]() mutable -> int {`) and the member
-  // functions' of a class defined there (`struct Local { int run() {`).
+  // (`[&](int x) {`, `[] {`, `[=]() mutable -> int {`), the member
+  // functions' of a class defined there (`struct Local { int run() {`) and
+  // blocks of statements handed as arguments (StatementsArgument).
   // Bodies inside those are left to the parse of their own.
   std::vector<uint32_t> FindBodies(uint32_t a, uint32_t b) const;
 
@@ -90,6 +91,13 @@ class StatementParser : private TokenView {
   // bracket in [a, k) (at index - a) to its opening one.
   bool LambdaBody(uint32_t k, uint32_t a,
                   const std::vector<uint32_t>& openers) const;
+
+  // Whether the braces at k and m, right after a `(` or `,`, hold
+  // statements (a `;` or a statement keyword outside their inner
+  // brackets): a block handed to a
+  // macro (`EXPECT_DEATH({ f(); return; }, "")`) or a statement
+  // expression, never an initialiser.
+  bool StatementsArgument(uint32_t k, uint32_t m) const;
 
   // Whether the `{` at k, inside a class body, opens a member function's
   // body: `name(...) {`, after qualifiers or a constructor's initialisers.
