@@ -111,13 +111,17 @@ class ShapeGenerator {
     }
   }
 
-  // A statement holding lambdas or a local class's member functions: each
-  // body a diagram of its own in the statement's cell.
+  // A statement holding lambdas, a local class's member functions or a
+  // block handed to a macro: each body a diagram of its own in the
+  // statement's cell.
   Piece Lambda(int depth) {
     Piece a = Statements(depth + 1, Pick(1, 2), false);
-    switch (Pick(0, 3)) {
+    switch (Pick(0, 4)) {
       case 0:
         return {"auto " + Name() + " = [&](int q) { " + a.code + "}; ",
+                "N[" + a.shape + "]"};
+      case 4:
+        return {"EXPECT_DEATH({ " + a.code + "}, \"\"); ",
                 "N[" + a.shape + "]"};
       case 1:
         return {"std::sort(v, v + 3, [](int p, int q) { " + a.code + "}); ",
