@@ -43,8 +43,8 @@ bool CanCreateIn(const std::string& dir) {
 
 }  // namespace
 
-std::string OutputDir(const std::string& program_dir) {
-  if (CanCreateIn(program_dir)) return program_dir;
+std::string OutputDir(const std::string& executable_dir) {
+  if (CanCreateIn(executable_dir)) return executable_dir;
   const char* data = std::getenv("XDG_DATA_HOME");
   std::string base;
   if (data != nullptr && data[0] == '/') {

@@ -11,12 +11,12 @@ namespace qvb {
 // Throws IoError when the path cannot be read.
 std::string ProgramDir();
 
-// Where the tool keeps its output files, ending in '/': `program_dir` when a
+// Where the tool keeps its output files, ending in '/': `executable_dir` when a
 // file can be created there; otherwise, as Windows redirects such writes to
 // the user's own store, the user's data folder $XDG_DATA_HOME/quorvimble/
 // (by default $HOME/.local/share/quorvimble/), created when missing.
 // Throws IoError naming the data folder when it cannot be made.
-std::string OutputDir(const std::string& program_dir);
+std::string OutputDir(const std::string& executable_dir);
 
 }  // namespace qvb
 

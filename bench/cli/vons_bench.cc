@@ -19,13 +19,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/convert_body.h"
 #include "engine/diagram_engine.h"
 #include "pipeline/body_collector.h"
 #include "platform/memory_tuning.h"
 #include "protocol/service_binding.h"
 #include "protocol/soap_xml.h"
 #include "server/conversion_server.h"
-#include "service/convert_body.h"
 
 namespace {
 

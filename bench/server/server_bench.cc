@@ -16,14 +16,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/convert_body.h"
+#include "client/service_client.h"
+#include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "platform/memory_tuning.h"
 #include "protocol/soap_xml.h"
 #include "server/embedded_service.h"
 #include "server/soap_endpoint.h"
-#include "service/convert_body.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_client.h"
 
 namespace {
 

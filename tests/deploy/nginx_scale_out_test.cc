@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "service/soap_client.h"
+#include "client/soap_client.h"
+#include "tests/client/conversion_clients.h"
 #include "tests/deploy/child_process.h"
-#include "tests/service/conversion_clients.h"
 #include "tests/testing/files.h"
 #include "tests/testing/temp_dir.h"
 

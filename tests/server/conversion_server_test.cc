@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "client/convert_body.h"
+#include "client/service_client.h"
+#include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
 #include "protocol/soap_xml.h"
-#include "service/convert_body.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_client.h"
 #include "tests/server/raw_http.h"
 #include "tests/server/request_recorder.h"
 
@@ -41,7 +41,7 @@ class ConversionServerTest : public ::testing::Test {
     server_.Start("127.0.0.1", 0, 4);
   }
 
-  std::shared_ptr<IQuorvimble> NewClient() {
+  std::shared_ptr<ServiceClient> NewClient() {
     return SoapClientFactory(ServiceAddress{"127.0.0.1", server_.Port()})();
   }
 

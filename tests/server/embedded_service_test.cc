@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "client/convert_body.h"
+#include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
 #include "protocol/service_address.h"
-#include "service/convert_body.h"
-#include "service/soap_client.h"
 
 namespace qvb {
 namespace {

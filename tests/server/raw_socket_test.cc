@@ -6,10 +6,10 @@
 #include <chrono>
 #include <string>
 
+#include "client/service_client.h"
+#include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "server/conversion_server.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_client.h"
 #include "tests/server/raw_connection.h"
 
 namespace qvb {

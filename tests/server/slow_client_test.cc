@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "client/convert_body.h"
+#include "client/service_client.h"
+#include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "protocol/soap_xml.h"
 #include "server/conversion_server.h"
-#include "service/convert_body.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_client.h"
 #include "tests/server/raw_connection.h"
 #include "tests/server/request_recorder.h"
 

@@ -1,8 +1,8 @@
-#include "encoding/memo_lines.h"
+#include "encoding/clipboard_lines.h"
 
 namespace qvb {
 
-std::vector<std::string_view> MemoLines(std::string_view text) {
+std::vector<std::string_view> ClipboardLines(std::string_view text) {
   text = text.substr(0, text.find('\0'));
   std::vector<std::string_view> lines;
   size_t start = 0;

@@ -1,15 +1,15 @@
 // The SOAP client of the conversion service: one CtoVoNS call per client,
 // over one HTTP/1.1 connection of its own that lives as long as the client.
-#ifndef QVB_SERVICE_SOAP_CLIENT_H_
-#define QVB_SERVICE_SOAP_CLIENT_H_
+#ifndef QVB_CLIENT_SOAP_CLIENT_H_
+#define QVB_CLIENT_SOAP_CLIENT_H_
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "client/service_client.h"
 #include "protocol/service_address.h"
-#include "service/iquorvimble1.h"
 
 namespace qvb {
 
@@ -50,7 +50,7 @@ class CredentialsPrompt {
 // One client of the service at `address`. Not copyable; used by one thread.
 // The connection is opened by the call and closed when the client is
 // destroyed, or at once when the call fails in HTTP or on the status.
-class SoapClient : public IQuorvimble {
+class SoapClient : public ServiceClient {
  public:
   // `prompt` may be null; it must outlive the client.
   SoapClient(ServiceAddress address, CredentialsPrompt* prompt);
@@ -110,4 +110,4 @@ ServiceClientFactory CurrentSoapClientFactory(
 
 }  // namespace qvb
 
-#endif  // QVB_SERVICE_SOAP_CLIENT_H_
+#endif  // QVB_CLIENT_SOAP_CLIENT_H_

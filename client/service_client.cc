@@ -1,8 +1,8 @@
-#include "service/iquorvimble1.h"
+#include "client/service_client.h"
 
 namespace qvb {
 
-void NewServiceClient(std::shared_ptr<IQuorvimble>& slot,
+void NewServiceClient(std::shared_ptr<ServiceClient>& slot,
                       const ServiceClientFactory& factory) {
   slot.reset();
   slot = factory();

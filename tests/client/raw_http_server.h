@@ -1,8 +1,8 @@
 // A loopback HTTP server for tests that records the exact bytes each
 // request arrived with and the order in which connections open, send and
 // close, and answers with canned bytes.
-#ifndef QVB_TESTS_SERVICE_RAW_HTTP_SERVER_H_
-#define QVB_TESTS_SERVICE_RAW_HTTP_SERVER_H_
+#ifndef QVB_TESTS_CLIENT_RAW_HTTP_SERVER_H_
+#define QVB_TESTS_CLIENT_RAW_HTTP_SERVER_H_
 
 #include <chrono>
 #include <condition_variable>
@@ -63,4 +63,4 @@ class RawHttpServer {
 
 }  // namespace qvb::testing
 
-#endif  // QVB_TESTS_SERVICE_RAW_HTTP_SERVER_H_
+#endif  // QVB_TESTS_CLIENT_RAW_HTTP_SERVER_H_

@@ -1,4 +1,4 @@
-#include "service/soap_client.h"
+#include "client/soap_client.h"
 
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
@@ -13,11 +13,11 @@
 #include <regex>
 #include <string>
 
+#include "client/convert_body.h"
 #include "platform/errors.h"
 #include "protocol/soap_xml.h"
-#include "service/convert_body.h"
+#include "tests/client/raw_http_server.h"
 #include "tests/protocol/request_envelope_text.h"
-#include "tests/service/raw_http_server.h"
 
 namespace qvb {
 namespace {

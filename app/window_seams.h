@@ -1,8 +1,8 @@
 // Everything the main window reaches outside itself, each behind one small
 // function so that tests can stand in for the desktop (message boxes, the
 // clipboard, the network probe, the viewer, the file dialog, the service).
-#ifndef QVB_APP_FORM_SEAMS_H_
-#define QVB_APP_FORM_SEAMS_H_
+#ifndef QVB_APP_WINDOW_SEAMS_H_
+#define QVB_APP_WINDOW_SEAMS_H_
 
 #include <QMessageBox>
 #include <QString>
@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "client/service_client.h"
 #include "pipeline/run_state.h"
 #include "platform/has_internet.h"
-#include "service/iquorvimble1.h"
 
 class QWidget;
 
 namespace qvb {
 
-struct FormSeams {
+struct WindowSeams {
   // Shows one modal box with `icon`, `title`, `text` and one OK button,
   // centred on the screen, and returns when it is closed.
   std::function<void(QMessageBox::Icon icon, const QString& title,
@@ -43,9 +43,10 @@ struct FormSeams {
       choose_file;
   // Makes the service client of each function body.
   ServiceClientFactory new_service_client;
-  // The directory of the executable, ending in '/', or the user's data
-  // folder when the executable's cannot be written (OutputDir).
-  std::function<std::string()> program_dir;
+  // The folder the window writes x.ns.txt and its copies to, ending in
+  // '/': the executable's folder, or the user's data folder when that
+  // cannot be written (OutputDir).
+  std::function<std::string()> output_dir;
   // Changes the process's current directory; false when that failed.
   std::function<bool(const std::string& dir)> set_current_dir;
   // The title of the plain message box and of the error box.
@@ -57,4 +58,4 @@ struct FormSeams {
 
 }  // namespace qvb
 
-#endif  // QVB_APP_FORM_SEAMS_H_
+#endif  // QVB_APP_WINDOW_SEAMS_H_

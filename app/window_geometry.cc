@@ -1,4 +1,4 @@
-#include "app/form_geometry.h"
+#include "app/window_geometry.h"
 
 #include <cfenv>
 #include <cmath>
@@ -22,9 +22,9 @@ int ScaleToDensity(int design_pixels, int pixels_per_inch) {
                                  : (p - half) / kDesignPixelsPerInch);
 }
 
-QRect FormBounds(int label5_width, QSize screen) {
-  int width = RoundHalfEven(label5_width * 382 / 225.0);
-  int height = RoundHalfEven(label5_width * 394 / 225.0);
+QRect WindowBounds(int title_width, QSize screen) {
+  int width = RoundHalfEven(title_width * 382 / 225.0);
+  int height = RoundHalfEven(title_width * 394 / 225.0);
   int left = RoundHalfEven(screen.width() / 2.0 - width / 2.0);
   int top = RoundHalfEven(screen.height() / 2.0 - height / 2.0);
   return QRect(left, top, width, height);

@@ -1,7 +1,7 @@
 // Cuts clipboard text into the lines that the clipboard conversion writes
 // to its copy, one CR LF after each.
-#ifndef QVB_ENCODING_MEMO_LINES_H_
-#define QVB_ENCODING_MEMO_LINES_H_
+#ifndef QVB_ENCODING_CLIPBOARD_LINES_H_
+#define QVB_ENCODING_CLIPBOARD_LINES_H_
 
 #include <string_view>
 #include <vector>
@@ -13,8 +13,8 @@ namespace qvb {
 // ends in a line end has no empty line after it, and empty text has no
 // lines. Lines are never wrapped or cut, whatever their length. The views
 // point into `text`.
-std::vector<std::string_view> MemoLines(std::string_view text);
+std::vector<std::string_view> ClipboardLines(std::string_view text);
 
 }  // namespace qvb
 
-#endif  // QVB_ENCODING_MEMO_LINES_H_
+#endif  // QVB_ENCODING_CLIPBOARD_LINES_H_

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "client/soap_client.h"
 #include "platform/errors.h"
-#include "service/soap_client.h"
 
 namespace qvb {
 namespace {

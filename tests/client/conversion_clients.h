@@ -1,13 +1,13 @@
 // Clients converting at once through one service, as a team's desktops
 // do: each call on a new connection, as the conversion run makes them,
 // and every answer checked against the engine's own diagram.
-#ifndef QVB_TESTS_SERVICE_CONVERSION_CLIENTS_H_
-#define QVB_TESTS_SERVICE_CONVERSION_CLIENTS_H_
+#ifndef QVB_TESTS_CLIENT_CONVERSION_CLIENTS_H_
+#define QVB_TESTS_CLIENT_CONVERSION_CLIENTS_H_
 
 #include <functional>
 #include <string>
 
-#include "service/iquorvimble1.h"
+#include "client/service_client.h"
 
 namespace qvb::testing {
 
@@ -31,4 +31,4 @@ ClientTally RunConversionClients(const ServiceClientFactory& factory,
 
 }  // namespace qvb::testing
 
-#endif  // QVB_TESTS_SERVICE_CONVERSION_CLIENTS_H_
+#endif  // QVB_TESTS_CLIENT_CONVERSION_CLIENTS_H_

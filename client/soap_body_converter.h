@@ -1,15 +1,15 @@
 // The conversion service as a BodyConverter: each body goes to the service
 // over SOAP, with a client of its own.
-#ifndef QVB_SERVICE_SOAP_BODY_CONVERTER_H_
-#define QVB_SERVICE_SOAP_BODY_CONVERTER_H_
+#ifndef QVB_CLIENT_SOAP_BODY_CONVERTER_H_
+#define QVB_CLIENT_SOAP_BODY_CONVERTER_H_
 
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "client/convert_body.h"
+#include "client/service_client.h"
 #include "pipeline/body_converter.h"
-#include "service/convert_body.h"
-#include "service/iquorvimble1.h"
 
 namespace qvb {
 
@@ -34,4 +34,4 @@ class SoapBodyConverter : public BodyConverter {
 
 }  // namespace qvb
 
-#endif  // QVB_SERVICE_SOAP_BODY_CONVERTER_H_
+#endif  // QVB_CLIENT_SOAP_BODY_CONVERTER_H_

@@ -1,21 +1,21 @@
 // One function body through the conversion service: widen the 8-bit body to
 // 16-bit units, call the service with a new client, narrow the answer.
-#ifndef QVB_SERVICE_CONVERT_BODY_H_
-#define QVB_SERVICE_CONVERT_BODY_H_
+#ifndef QVB_CLIENT_CONVERT_BODY_H_
+#define QVB_CLIENT_CONVERT_BODY_H_
 
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "client/service_client.h"
 #include "protocol/byte_units.h"
-#include "service/iquorvimble1.h"
 
 namespace qvb {
 
 // The values one run keeps for its service calls. Releasing them (Reset)
 // closes the last client's connection.
 struct ServiceCallState {
-  std::shared_ptr<IQuorvimble> current_client;
+  std::shared_ptr<ServiceClient> current_client;
   std::u16string wide_body_text;
   std::u16string wide_diagram_text;
 
@@ -35,4 +35,4 @@ void ConvertBody(std::string_view body_text,
 
 }  // namespace qvb
 
-#endif  // QVB_SERVICE_CONVERT_BODY_H_
+#endif  // QVB_CLIENT_CONVERT_BODY_H_

@@ -1,4 +1,4 @@
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 #include <QFile>
 #include <QFont>
@@ -16,10 +16,10 @@
 #include <memory>
 #include <string_view>
 
-#include "app/form_geometry.h"
+#include "app/window_geometry.h"
 #include "encoding/ansi_code_page.h"
 #include "encoding/ansi_copy.h"
-#include "encoding/memo_lines.h"
+#include "encoding/clipboard_lines.h"
 #include "encoding/utf16_source.h"
 #include "encoding/utf8_detection.h"
 #include "pipeline/conversion_run.h"
@@ -72,7 +72,7 @@ void ShrinkToFit(QWidget* w, const QString& text, int padding) {
 
 // The window's own icon: a small structogram, a frame with a condition
 // split and two branches.
-QIcon FormIcon() {
+QIcon DiagramIcon() {
   QPixmap pixmap(32, 32);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
@@ -95,7 +95,7 @@ int ScreenPixelsPerInch() {
 
 }  // namespace
 
-TForm1::TForm1(FormSeams seams, QWidget* parent)
+MainWindow::MainWindow(WindowSeams seams, QWidget* parent)
     : QWidget(parent),
       seams_(std::move(seams)),
       converter_(seams_.new_service_client) {
@@ -104,19 +104,19 @@ TForm1::TForm1(FormSeams seams, QWidget* parent)
   state_.text_mode = seams_.text_mode;
   state_.converter = &converter_;
   CreateControls();
-  FormCreate();
+  PrepareOutputAndPlace();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-int TForm1::Scaled(int design_pixels) const {
+int MainWindow::Scaled(int design_pixels) const {
   return ScaleToDensity(design_pixels, ppi_);
 }
 
-void TForm1::CreateControls() {
-  setObjectName("Form1");
+void MainWindow::CreateControls() {
+  setObjectName("MainWindow");
   setWindowTitle(kCaption);
-  setWindowIcon(FormIcon());
+  setWindowIcon(DiagramIcon());
   QPalette pal = palette();
   QColor button_face = pal.color(QPalette::Button);
   pal.setColor(QPalette::Window, button_face);
@@ -145,26 +145,28 @@ void TForm1::CreateControls() {
     place(l, name, left, top, width, height, font_height);
     return l;
   };
-  Label1 = label("Label1", "C/C++ File:", 9, 125, 99, 18, 18);
-  Label1->setAlignment(Qt::AlignCenter);
-  Label1->adjustSize();
-  Label5 = label("Label5", "Convert Program to ", 72, 29, 225, 31, 23);
-  Label6 = label("Label6", "VO-NS Diagram", 102, 66, 171, 31, 23);
+  SourcePathLabel = label("SourcePathLabel", "C/C++ File:", 9, 125, 99, 18, 18);
+  SourcePathLabel->setAlignment(Qt::AlignCenter);
+  SourcePathLabel->adjustSize();
+  TitleTopLabel =
+      label("TitleTopLabel", "Convert Program to ", 72, 29, 225, 31, 23);
+  TitleBottomLabel =
+      label("TitleBottomLabel", "VO-NS Diagram", 102, 66, 171, 31, 23);
   // The blank that ends the first heading need not fit.
-  ShrinkToFit(Label5, Label5->text().trimmed(), 0);
-  ShrinkToFit(Label6, Label6->text(), 0);
-  Label8 = label("Label8", kContactAddress, 101, 286, 162, 18, 18);
-  Label8->adjustSize();
+  ShrinkToFit(TitleTopLabel, TitleTopLabel->text().trimmed(), 0);
+  ShrinkToFit(TitleBottomLabel, TitleBottomLabel->text(), 0);
+  ContactLabel = label("ContactLabel", kContactAddress, 101, 286, 162, 18, 18);
+  ContactLabel->adjustSize();
 
-  Edit1 = new QLineEdit("c1.c", this);
-  place(Edit1, "Edit1", 116, 122, 129, 24, 18);
-  Edit1->setFrame(false);
-  QPalette edit_pal = Edit1->palette();
+  SourcePathEdit = new QLineEdit("c1.c", this);
+  place(SourcePathEdit, "SourcePathEdit", 116, 122, 129, 24, 18);
+  SourcePathEdit->setFrame(false);
+  QPalette edit_pal = SourcePathEdit->palette();
   edit_pal.setColor(QPalette::Base, button_face);
-  Edit1->setPalette(edit_pal);
+  SourcePathEdit->setPalette(edit_pal);
 
   auto button = [&](const char* name, const char* text, int left, int top,
-                    void (TForm1::*handler)()) {
+                    void (MainWindow::*handler)()) {
     auto* b = new QPushButton(text, this);
     place(b, name, left, top, 97, 31, 15);
     ShrinkToFit(b, text, kButtonPadding);
@@ -172,42 +174,49 @@ void TForm1::CreateControls() {
     connect(b, &QPushButton::clicked, this, handler);
     return b;
   };
-  BOpen = button("BOpen", "Open", 256, 118, &TForm1::BOpenClick);
-  BCRun = button("BCRun", "C->VoNS", 8, 168, &TForm1::BCRunClick);
-  BClose = button("BClose", "Close", 256, 168, &TForm1::BCloseClick);
-  BClipRun = button("BClipRun", "Clip->VoNS", 133, 168, &TForm1::BClipRunClick);
-  VoNSShow = button("VoNSShow", "VoNS->Show", 256, 216, &TForm1::VoNSShowClick);
+  OpenButton =
+      button("OpenButton", "Open", 256, 118, &MainWindow::ChooseSourceFile);
+  ConvertFileButton =
+      button("ConvertFileButton", "C->VoNS", 8, 168, &MainWindow::ConvertFile);
+  CloseButton =
+      button("CloseButton", "Close", 256, 168, &MainWindow::CloseWindow);
+  ConvertClipboardButton = button("ConvertClipboardButton", "Clip->VoNS", 133,
+                                  168, &MainWindow::ConvertClipboard);
+  ShowDiagramButton = button("ShowDiagramButton", "VoNS->Show", 256, 216,
+                             &MainWindow::ShowDiagram);
 
   StatusLine = label("StatusLine", "", 8, 316, 366, 18, 14);
   StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   // Only a holder of the last clipboard text. It lies beyond the right
   // edge; hidden, so that a widened window or the Tab key never reveal it.
-  Memo1 = new QPlainTextEdit("Memo1", this);
-  place(Memo1, "Memo1", 876, 98, 80, 99, 0);
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1->setVisible(false);
+  ClipboardHolder = new QPlainTextEdit(this);
+  place(ClipboardHolder, "ClipboardHolder", 876, 98, 80, 99, 0);
+  ClipboardHolder->setLineWrapMode(QPlainTextEdit::NoWrap);
+  ClipboardHolder->setVisible(false);
 
-  QWidget* order[] = {Edit1, BOpen, BCRun, BClose, BClipRun, VoNSShow, Memo1};
+  QWidget* order[] = {
+      SourcePathEdit,         OpenButton,        ConvertFileButton, CloseButton,
+      ConvertClipboardButton, ShowDiagramButton, ClipboardHolder};
   for (size_t i = 0; i + 1 < std::size(order); ++i) {
     setTabOrder(order[i], order[i + 1]);
   }
-  Edit1->setFocus();
+  SourcePathEdit->setFocus();
 }
 
-void TForm1::FormCreate() {
+void MainWindow::PrepareOutputAndPlace() {
   Guarded([&] {
-    state_.program_dir = seams_.program_dir();
-    OpenDialog1.initial_dir = QFile::decodeName(state_.program_dir.c_str());
+    state_.output_dir = seams_.output_dir();
+    open_dialog_.initial_dir = QFile::decodeName(state_.output_dir.c_str());
   });
   QScreen* screen = QGuiApplication::primaryScreen();
   QSize screen_size = screen ? screen->geometry().size() : QSize(1024, 768);
-  QRect bounds = FormBounds(Label5->width(), screen_size);
+  QRect bounds = WindowBounds(TitleTopLabel->width(), screen_size);
   resize(bounds.size());
   move(bounds.topLeft());
 }
 
-QString TForm1::ErrorBoxText(const std::string& message) {
+QString MainWindow::ErrorBoxText(const std::string& message) {
   QString text = QString::fromUtf8(message);
   if (text.isEmpty()) return QStringLiteral("The command failed.");
   if (!text.endsWith('.')) text += '.';
@@ -215,7 +224,7 @@ QString TForm1::ErrorBoxText(const std::string& message) {
 }
 
 template <typename Command>
-void TForm1::Guarded(Command command) {
+void MainWindow::Guarded(Command command) {
   QString error;
   try {
     command();
@@ -234,18 +243,20 @@ void TForm1::Guarded(Command command) {
   }
 }
 
-void TForm1::ShowPlain(const QString& text) {
+void MainWindow::ShowPlain(const QString& text) {
   seams_.show_message(QMessageBox::NoIcon, seams_.application_title, text);
 }
 
-void TForm1::ShowInformation(const QString& text) {
+void MainWindow::ShowInformation(const QString& text) {
   seams_.show_message(QMessageBox::Information, QStringLiteral("Information"),
                       text);
 }
 
-bool TForm1::Online() { return HasInternet(seams_.probe_urls(), seams_.probe); }
+bool MainWindow::Online() {
+  return HasInternet(seams_.probe_urls(), seams_.probe);
+}
 
-void TForm1::Convert() {
+void MainWindow::Convert() {
   // The window takes no input while the run lasts; the cursor says so.
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   struct RestoreCursor {
@@ -256,41 +267,42 @@ void TForm1::Convert() {
   SetStatus("Done: " + QFile::decodeName(DiagramPath(state_).c_str()));
 }
 
-void TForm1::SetStatus(const QString& text) {
+void MainWindow::SetStatus(const QString& text) {
   StatusLine->setToolTip(text);
   StatusLine->setText(StatusLine->fontMetrics().elidedText(
       text, Qt::ElideMiddle, StatusLine->width()));
 }
 
-std::string TForm1::SourcePathOf(const QString& field) const {
+std::string MainWindow::SourcePathOf(const QString& field) const {
   if (field == kClipboardCopyName)
-    return state_.program_dir + field.toStdString();
+    return state_.output_dir + field.toStdString();
   return QFile::encodeName(field).toStdString();
 }
 
-void TForm1::BCRunClick() {
+void MainWindow::ConvertFile() {
   Guarded([&] {
     if (!Online()) return ShowPlain(kInternetMessage);
-    if (Edit1->text().trimmed().isEmpty()) return ShowPlain(kEmptyFieldMessage);
-    state_.source_path = SourcePathOf(Edit1->text());
+    if (SourcePathEdit->text().trimmed().isEmpty())
+      return ShowPlain(kEmptyFieldMessage);
+    state_.source_path = SourcePathOf(SourcePathEdit->text());
     if (!FileExists(state_.source_path)) {
       SetStatus("Not found: " + QFile::decodeName(state_.source_path.c_str()));
       return ShowPlain(kFileNotFoundMessage);
     }
     bool utf8 = IsUtf8File(state_.source_path, &source_bytes_);
-    if (MakeUtf8CopyOfUtf16(&source_bytes_, state_.program_dir,
+    if (MakeUtf8CopyOfUtf16(&source_bytes_, state_.output_dir,
                             &state_.source_path)) {
       utf8 = true;
     }
     if (state_.text_mode == TextMode::GbMode && utf8) {
-      MakeAnsiCopy(source_bytes_, state_.program_dir, &state_.source_path);
+      MakeAnsiCopy(source_bytes_, state_.output_dir, &state_.source_path);
     }
     Convert();
-    BCRun->setEnabled(false);
+    ConvertFileButton->setEnabled(false);
   });
 }
 
-void TForm1::BClipRunClick() {
+void MainWindow::ConvertClipboard() {
   Guarded([&] {
     if (!Online()) return ShowPlain(kInternetMessage);
     std::optional<QString> text = seams_.clipboard_text();
@@ -300,45 +312,45 @@ void TForm1::BClipRunClick() {
                             static_cast<size_t>(text->size())),
         state_.text_mode == TextMode::GbMode ? AnsiCodePage::kCp936
                                              : AnsiCodePage::kUtf8);
-    Memo1->setPlainText(*text);
-    state_.source_path = state_.program_dir + kClipboardCopyName;
+    ClipboardHolder->setPlainText(*text);
+    state_.source_path = state_.output_dir + kClipboardCopyName;
     std::unique_ptr<TextWriter> copy = CreateTextFile(state_.source_path);
-    for (std::string_view line : MemoLines(bytes)) {
+    for (std::string_view line : ClipboardLines(bytes)) {
       copy->Write(line);
       copy->EndLine();
     }
     copy->EndLine();
     copy->Close();
     Convert();
-    BClipRun->setEnabled(false);
+    ConvertClipboardButton->setEnabled(false);
   });
 }
 
-void TForm1::BOpenClick() {
+void MainWindow::ChooseSourceFile() {
   Guarded([&] {
-    BCRun->setEnabled(true);
-    BClipRun->setEnabled(true);
-    OpenDialog1.filter = kSourceFilter;
+    ConvertFileButton->setEnabled(true);
+    ConvertClipboardButton->setEnabled(true);
+    open_dialog_.filter = kSourceFilter;
     std::optional<QString> chosen =
-        seams_.choose_file(this, OpenDialog1.initial_dir, OpenDialog1.filter);
+        seams_.choose_file(this, open_dialog_.initial_dir, open_dialog_.filter);
     if (chosen) chosen_path_ = *chosen;
-    Edit1->setText(chosen_path_);
+    SourcePathEdit->setText(chosen_path_);
     if (chosen) SetStatus(chosen_path_);
   });
 }
 
-void TForm1::VoNSShowClick() {
+void MainWindow::ShowDiagram() {
   Guarded([&] {
-    seams_.set_current_dir(state_.program_dir);  // a failure changes nothing
+    seams_.set_current_dir(state_.output_dir);  // a failure changes nothing
     const QString diagram = QFile::decodeName(DiagramPath(state_).c_str());
     if (!seams_.open_file(diagram)) {
       ShowInformation(kNoViewerMessage + diagram);
     }
-    BCRun->setEnabled(true);
-    BClipRun->setEnabled(true);
+    ConvertFileButton->setEnabled(true);
+    ConvertClipboardButton->setEnabled(true);
   });
 }
 
-void TForm1::BCloseClick() { close(); }
+void MainWindow::CloseWindow() { close(); }
 
 }  // namespace qvb

@@ -2,17 +2,17 @@
 // Every command runs to its end on the window's thread; whatever it
 // throws ends in the error box (or, for a silent stop, in nothing) and
 // never reaches Qt's event loop.
-#ifndef QVB_APP_UNIT1_H_
-#define QVB_APP_UNIT1_H_
+#ifndef QVB_APP_MAIN_WINDOW_H_
+#define QVB_APP_MAIN_WINDOW_H_
 
 #include <QColor>
 #include <QString>
 #include <QWidget>
 #include <string>
 
-#include "app/form_seams.h"
+#include "app/window_seams.h"
+#include "client/soap_body_converter.h"
 #include "pipeline/run_state.h"
-#include "service/soap_body_converter.h"
 
 class QLabel;
 class QLineEdit;
@@ -46,21 +46,21 @@ inline constexpr char kEmptyFieldMessage[] =
 inline constexpr char kNoViewerMessage[] =
     "No program on this desktop opens text files. The diagram is in ";
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
   // Builds the controls at the density of `seams.pixels_per_inch` and
-  // runs FormCreate. Every seam must be set.
-  explicit TForm1(FormSeams seams, QWidget* parent = nullptr);
-  ~TForm1() override;
+  // runs PrepareOutputAndPlace. Every seam must be set.
+  explicit MainWindow(WindowSeams seams, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Command handlers, also reachable as the buttons' clicks.
-  void BOpenClick();
-  void BCRunClick();
-  void BClipRunClick();
-  void VoNSShowClick();
-  void BCloseClick();
+  void ChooseSourceFile();
+  void ConvertFile();
+  void ConvertClipboard();
+  void ShowDiagram();
+  void CloseWindow();
 
   const RunState& State() const { return state_; }
   const QString& ChosenPath() const { return chosen_path_; }
@@ -69,25 +69,26 @@ class TForm1 : public QWidget {
   static QString ErrorBoxText(const std::string& message);
 
   // The controls, named as the commands refer to them.
-  QLabel* Label1;
-  QLabel* Label5;
-  QLabel* Label6;
-  QLabel* Label8;
-  QLineEdit* Edit1;
-  QPushButton* BOpen;
-  QPushButton* BCRun;
-  QPushButton* BClose;
-  QPushButton* BClipRun;
-  QPushButton* VoNSShow;
-  QPlainTextEdit* Memo1;
+  QLabel* SourcePathLabel;
+  QLabel* TitleTopLabel;
+  QLabel* TitleBottomLabel;
+  QLabel* ContactLabel;
+  QLineEdit* SourcePathEdit;
+  QPushButton* OpenButton;
+  QPushButton* ConvertFileButton;
+  QPushButton* CloseButton;
+  QPushButton* ConvertClipboardButton;
+  QPushButton* ShowDiagramButton;
+  QPlainTextEdit* ClipboardHolder;
   // One line under the commands: what the last command did, elided in the
   // middle to fit, whole in its tool tip.
   QLabel* StatusLine;
-  OpenDialogSettings OpenDialog1;
 
  private:
   void CreateControls();
-  void FormCreate();
+  // Asks the seams for the output folder, then sizes the window to its
+  // heading and centres it on the screen.
+  void PrepareOutputAndPlace();
   // Scales a design length to the window's density.
   int Scaled(int design_pixels) const;
   // Runs `command`; a failure shows the error box, a silent stop nothing.
@@ -104,15 +105,16 @@ class TForm1 : public QWidget {
   // Shows `text` on the status line.
   void SetStatus(const QString& text);
 
-  FormSeams seams_;
+  WindowSeams seams_;
   // Every body goes to the conversion service through the seam's clients.
   SoapBodyConverter converter_;
   int ppi_;
   RunState state_;
   std::string source_bytes_;
   QString chosen_path_;
+  OpenDialogSettings open_dialog_;
 };
 
 }  // namespace qvb
 
-#endif  // QVB_APP_UNIT1_H_
+#endif  // QVB_APP_MAIN_WINDOW_H_

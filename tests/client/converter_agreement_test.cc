@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "client/soap_body_converter.h"
+#include "client/soap_client.h"
 #include "pipeline/engine_body_converter.h"
 #include "pipeline/text_conversion.h"
 #include "platform/byte_stream.h"
 #include "server/embedded_service.h"
-#include "service/soap_body_converter.h"
-#include "service/soap_client.h"
 #include "tests/pipeline/body_generator.h"
 
 namespace qvb {

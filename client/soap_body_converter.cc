@@ -1,4 +1,4 @@
-#include "service/soap_body_converter.h"
+#include "client/soap_body_converter.h"
 
 namespace qvb {
 

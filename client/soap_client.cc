@@ -1,4 +1,4 @@
-#include "service/soap_client.h"
+#include "client/soap_client.h"
 
 #include <curl/curl.h>
 
@@ -281,8 +281,8 @@ ServiceClientFactory SoapClientFactory(
     // The client borrows the prompt; the deleter keeps it alive for as long
     // as the client lives, even when the factory is gone first.
     auto* client = new SoapClient(address, prompt.get());
-    return std::shared_ptr<IQuorvimble>(
-        client, [keep = prompt](IQuorvimble* p) { delete p; });
+    return std::shared_ptr<ServiceClient>(
+        client, [keep = prompt](ServiceClient* p) { delete p; });
   };
 }
 

@@ -1,7 +1,7 @@
-// The service interface unit: the conversion service's one operation and
-// the client factory.
-#ifndef QVB_SERVICE_IQUORVIMBLE1_H_
-#define QVB_SERVICE_IQUORVIMBLE1_H_
+// The conversion service as its clients see it: its one operation and the
+// factory of clients.
+#ifndef QVB_CLIENT_SERVICE_CLIENT_H_
+#define QVB_CLIENT_SERVICE_CLIENT_H_
 
 #include <functional>
 #include <memory>
@@ -12,9 +12,9 @@
 namespace qvb {
 
 // The conversion service as the run sees it.
-class IQuorvimble {
+class ServiceClient {
  public:
-  virtual ~IQuorvimble() = default;
+  virtual ~ServiceClient() = default;
   // Turns one widened function body into its widened diagram. One call is
   // one exchange with the service. Blocks until the answer is read.
   // Throws ServiceError on any failure of the call, including a server
@@ -24,14 +24,14 @@ class IQuorvimble {
 };
 
 // Makes a new client of the service, bound to its endpoint.
-using ServiceClientFactory = std::function<std::shared_ptr<IQuorvimble>()>;
+using ServiceClientFactory = std::function<std::shared_ptr<ServiceClient>()>;
 
 // Releases the client `slot` holds (closing its connection) before making
 // the new one with `factory`, then puts the new client into `slot`.
 // Whatever `factory` throws leaves `slot` empty.
-void NewServiceClient(std::shared_ptr<IQuorvimble>& slot,
+void NewServiceClient(std::shared_ptr<ServiceClient>& slot,
                       const ServiceClientFactory& factory);
 
 }  // namespace qvb
 
-#endif  // QVB_SERVICE_IQUORVIMBLE1_H_
+#endif  // QVB_CLIENT_SERVICE_CLIENT_H_

@@ -1,8 +1,8 @@
 // A main window over a fake desktop: recorded message boxes, a scripted
 // clipboard, probe and file dialog, and private folders for the program
 // directory and the current directory.
-#ifndef QVB_TESTS_APP_FORM_FIXTURE_H_
-#define QVB_TESTS_APP_FORM_FIXTURE_H_
+#ifndef QVB_TESTS_APP_WINDOW_FIXTURE_H_
+#define QVB_TESTS_APP_WINDOW_FIXTURE_H_
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/unit1.h"
-#include "service/iquorvimble1.h"
+#include "app/main_window.h"
+#include "client/service_client.h"
 
 namespace qvb {
 
@@ -63,7 +63,7 @@ struct ShownMessage {
 };
 
 // A service that answers every body with a two-row box, or fails.
-class FakeService : public IQuorvimble {
+class FakeService : public ServiceClient {
  public:
   // ┌─┐ / └─┘ in the box codes of code page 437.
   static constexpr char16_t kAnswer[] = u"\u00DA\u00C4\u00BF\u00C0\u00C4\u00D9";
@@ -76,13 +76,13 @@ class FakeService : public IQuorvimble {
   std::function<void()> fail;
 };
 
-class FormTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  public:
   static constexpr char kTitle[] = "Qvb31e1";
 
-  FormTest() {
+  MainWindowTest() {
     TestApp();
-    program_dir_ = MakeTempDir() + "/";
+    output_dir_ = MakeTempDir() + "/";
     work_dir_ = MakeTempDir() + "/";
     char* old = getcwd(nullptr, 0);
     old_cwd_ = old;
@@ -91,10 +91,10 @@ class FormTest : public ::testing::Test {
     probe_answers_ = {{"http://probe-one/ ", true},
                       {"http://probe-two/ ", true}};
   }
-  ~FormTest() override {
-    form_.reset();
+  ~MainWindowTest() override {
+    window_.reset();
     EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    std::filesystem::remove_all(program_dir_);
+    std::filesystem::remove_all(output_dir_);
     std::filesystem::remove_all(work_dir_);
   }
 
@@ -103,8 +103,8 @@ class FormTest : public ::testing::Test {
     return mkdtemp(tmpl);
   }
 
-  FormSeams Seams() {
-    FormSeams s;
+  WindowSeams Seams() {
+    WindowSeams s;
     s.show_message = [this](QMessageBox::Icon icon, const QString& title,
                             const QString& text) {
       messages_.push_back({icon, title, text});
@@ -133,7 +133,7 @@ class FormTest : public ::testing::Test {
       return answer;
     };
     s.new_service_client = [this] { return service_; };
-    s.program_dir = [this] { return program_dir_; };
+    s.output_dir = [this] { return output_dir_; };
     s.set_current_dir = [this](const std::string& dir) {
       dirs_set_.push_back(dir);
       return chdir(dir.c_str()) == 0;
@@ -144,12 +144,12 @@ class FormTest : public ::testing::Test {
     return s;
   }
 
-  TForm1& Form() {
-    if (!form_) form_ = std::make_unique<TForm1>(Seams());
-    return *form_;
+  MainWindow& Window() {
+    if (!window_) window_ = std::make_unique<MainWindow>(Seams());
+    return *window_;
   }
 
-  std::string program_dir_;
+  std::string output_dir_;
   std::string work_dir_;
   std::string old_cwd_;
   TextMode mode_ = TextMode::Utf8Mode;
@@ -164,9 +164,9 @@ class FormTest : public ::testing::Test {
   std::vector<std::pair<QString, QString>> dialog_calls_;
   std::vector<std::string> dirs_set_;
   std::shared_ptr<FakeService> service_ = std::make_shared<FakeService>();
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace qvb
 
-#endif  // QVB_TESTS_APP_FORM_FIXTURE_H_
+#endif  // QVB_TESTS_APP_WINDOW_FIXTURE_H_

@@ -1,15 +1,15 @@
 // A conversion service in memory, for tests of the run: it records every
 // call and answers with a function of the body.
-#ifndef QVB_TESTS_SERVICE_FAKE_SERVICE_H_
-#define QVB_TESTS_SERVICE_FAKE_SERVICE_H_
+#ifndef QVB_TESTS_CLIENT_FAKE_SERVICE_H_
+#define QVB_TESTS_CLIENT_FAKE_SERVICE_H_
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/service_client.h"
 #include "platform/errors.h"
-#include "service/iquorvimble1.h"
 
 namespace qvb {
 
@@ -23,7 +23,7 @@ class FakeService {
       : answer_(std::move(answer)), fail_at_(fail_at) {}
 
   ServiceClientFactory Factory() {
-    return [this]() -> std::shared_ptr<IQuorvimble> {
+    return [this]() -> std::shared_ptr<ServiceClient> {
       ++clients_made_;
       live_at_creation_.push_back(live_clients_);
       return std::make_shared<Client>(this);
@@ -37,7 +37,7 @@ class FakeService {
   const std::vector<int>& live_at_creation() const { return live_at_creation_; }
 
  private:
-  class Client : public IQuorvimble {
+  class Client : public ServiceClient {
    public:
     explicit Client(FakeService* service) : service_(service) {
       ++service_->live_clients_;
@@ -68,4 +68,4 @@ class FakeService {
 
 }  // namespace qvb
 
-#endif  // QVB_TESTS_SERVICE_FAKE_SERVICE_H_
+#endif  // QVB_TESTS_CLIENT_FAKE_SERVICE_H_

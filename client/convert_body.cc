@@ -1,4 +1,4 @@
-#include "service/convert_body.h"
+#include "client/convert_body.h"
 
 namespace qvb {
 

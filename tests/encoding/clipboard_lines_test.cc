@@ -1,4 +1,4 @@
-#include "encoding/memo_lines.h"
+#include "encoding/clipboard_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace {
 
 using std::string_literals::operator""s;
 
-TEST(MemoLinesTest, Table) {
+TEST(ClipboardLinesTest, Table) {
   struct Case {
     std::string text;
     std::vector<std::string> lines;
@@ -28,7 +28,7 @@ TEST(MemoLinesTest, Table) {
       {std::string(10000, 'x') + "\r\ny", {std::string(10000, 'x'), "y"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string_view> got = MemoLines(c.text);
+    std::vector<std::string_view> got = ClipboardLines(c.text);
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), c.lines)
         << c.text.substr(0, 20);
   }

@@ -1,4 +1,4 @@
-#include "tests/service/raw_http_server.h"
+#include "tests/client/raw_http_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -8,13 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include "client/soap_body_converter.h"
+#include "client/soap_client.h"
 #include "pipeline/conversion_run.h"
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
 #include "protocol/soap_xml.h"
-#include "service/soap_body_converter.h"
-#include "service/soap_client.h"
-#include "tests/service/raw_http_server.h"
+#include "tests/client/raw_http_server.h"
 
 namespace qvb {
 namespace {

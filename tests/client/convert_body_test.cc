@@ -1,14 +1,14 @@
 // One body through a service client: ConvertBody, and the SoapBodyConverter
 // that the desktop's runs and `vons convert` with VONS_SERVICE go through.
-#include "service/convert_body.h"
+#include "client/convert_body.h"
 
 #include <string>
 #include <vector>
 
+#include "client/soap_body_converter.h"
 #include "gtest/gtest.h"
 #include "platform/errors.h"
-#include "service/soap_body_converter.h"
-#include "tests/service/fake_service.h"
+#include "tests/client/fake_service.h"
 
 namespace qvb {
 namespace {

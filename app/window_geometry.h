@@ -1,8 +1,8 @@
 // The arithmetic that sizes and places the main window: the layout is
 // designed at 120 pixels per inch and scaled to the screen's density, and
 // the window's size follows the scaled width of its widest heading.
-#ifndef QVB_APP_FORM_GEOMETRY_H_
-#define QVB_APP_FORM_GEOMETRY_H_
+#ifndef QVB_APP_WINDOW_GEOMETRY_H_
+#define QVB_APP_WINDOW_GEOMETRY_H_
 
 #include <QRect>
 #include <QSize>
@@ -18,12 +18,12 @@ int RoundHalfEven(double value);
 // zero, as the layout scaler does): 225 at 96 gives 180.
 int ScaleToDensity(int design_pixels, int pixels_per_inch);
 
-// The window's bounds for a heading `label5_width` pixels wide on a screen
+// The window's bounds for a heading `title_width` pixels wide on a screen
 // of `screen` pixels: width w*382/225 and height w*394/225, then the left
 // and top edges that centre it; every division in floating point, every
 // result rounded half to even.
-QRect FormBounds(int label5_width, QSize screen);
+QRect WindowBounds(int title_width, QSize screen);
 
 }  // namespace qvb
 
-#endif  // QVB_APP_FORM_GEOMETRY_H_
+#endif  // QVB_APP_WINDOW_GEOMETRY_H_

@@ -1,4 +1,4 @@
-#include "tests/service/conversion_clients.h"
+#include "tests/client/conversion_clients.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "client/convert_body.h"
 #include "engine/diagram_engine.h"
 #include "protocol/byte_units.h"
-#include "service/convert_body.h"
 
 namespace qvb::testing {
 namespace {
