@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QUrl>
 
-#include "platform/program_dir.h"
+#include "app/output_dir.h"
 
 namespace qvb {
 namespace {
@@ -64,7 +64,7 @@ WindowSeams DesktopSeams() {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   };
   seams.choose_file = ChooseFile;
-  seams.output_dir = [] { return OutputDir(ProgramDir()); };
+  seams.output_dir = [] { return OutputDir(ExecutableDir()); };
   seams.set_current_dir = [](const std::string& dir) {
     return ::chdir(dir.c_str()) == 0;
   };

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/has_internet.h"
 #include "client/service_client.h"
 #include "pipeline/run_state.h"
-#include "platform/has_internet.h"
 
 class QWidget;
 

@@ -10,7 +10,7 @@
 #include "platform/errors.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
-#include "tests/pipeline/significant_bytes.h"
+#include "testing/significant_bytes.h"
 
 namespace qvb {
 namespace {

@@ -30,7 +30,7 @@
 #include "platform/byte_stream.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
-#include "tests/engine/diagram_checks.h"
+#include "testing/diagram_checks.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/output_dir.h"
 #include "client/soap_body_converter.h"
 #include "client/soap_client.h"
 #include "form_fixture.h"
 #include "pipeline/conversion_run.h"
 #include "platform/errors.h"
-#include "platform/program_dir.h"
 #include "server/embedded_service.h"
 
 namespace qvb {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "tests/testing/files.h"
-#include "tests/testing/terminal_columns.h"
+#include "testing/files.h"
+#include "testing/terminal_columns.h"
 #include "vons_fixture.h"
 
 namespace qvb {

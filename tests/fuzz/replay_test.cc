@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
-#include "tests/testing/files.h"
+#include "testing/files.h"
 
 namespace qvb {
 namespace {

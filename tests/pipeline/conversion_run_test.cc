@@ -9,7 +9,7 @@
 #include "pipeline/text_conversion.h"
 #include "pipeline_fixture.h"
 #include "platform/errors.h"
-#include "tests/testing/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace qvb {
 namespace {

@@ -18,7 +18,7 @@
 #include "pipeline/diagram_frame.h"
 #include "pipeline/diagram_writer.h"
 #include "pipeline_fixture.h"
-#include "tests/testing/terminal_columns.h"
+#include "testing/terminal_columns.h"
 
 namespace qvb {
 namespace {

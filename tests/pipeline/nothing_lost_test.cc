@@ -10,7 +10,7 @@
 #include "gtest/gtest.h"
 #include "pipeline/source_lexer.h"
 #include "pipeline_fixture.h"
-#include "tests/pipeline/significant_bytes.h"
+#include "testing/significant_bytes.h"
 
 namespace qvb {
 namespace {

@@ -22,8 +22,8 @@
 #include "platform/errors.h"
 #include "protocol/soap_xml.h"
 #include "server/conversion_server.h"
+#include "testing/files.h"
 #include "tests/server/raw_connection.h"
-#include "tests/testing/files.h"
 
 namespace qvb {
 namespace {

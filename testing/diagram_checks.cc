@@ -1,4 +1,4 @@
-#include "diagram_checks.h"
+#include "testing/diagram_checks.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Checks of the answer contract and of the drawing that every diagram must
 // pass, whatever body it was drawn from.
-#ifndef QVB_TESTS_ENGINE_DIAGRAM_CHECKS_H_
-#define QVB_TESTS_ENGINE_DIAGRAM_CHECKS_H_
+#ifndef QVB_TESTING_DIAGRAM_CHECKS_H_
+#define QVB_TESTING_DIAGRAM_CHECKS_H_
 
 #include <string>
 #include <string_view>
@@ -44,4 +44,4 @@ std::string ToUtf8Rows(std::u16string_view diagram,
 
 }  // namespace qvb
 
-#endif  // QVB_TESTS_ENGINE_DIAGRAM_CHECKS_H_
+#endif  // QVB_TESTING_DIAGRAM_CHECKS_H_

@@ -1,4 +1,4 @@
-#include "platform/has_internet.h"
+#include "app/has_internet.h"
 
 #include <fcntl.h>
 #include <netdb.h>

@@ -1,33 +1,22 @@
-#include "platform/language_id.h"
+#include "platform/locale_language.h"
 
 #include <cstdlib>
 #include <string>
 
 namespace qvb {
 
-uint16_t LanguageIdForLocale(std::string_view locale) {
-  std::string_view name = locale.substr(0, locale.find_first_of(".@"));
-  struct Entry {
-    std::string_view name;
-    uint16_t id;
-  };
-  static constexpr Entry kTable[] = {
-      {"zh_CN", kLangChineseChina},    {"zh_TW", kLangChineseTaiwan},
-      {"zh_HK", kLangChineseHongKong}, {"zh_SG", kLangChineseSingapore},
-      {"zh_MO", kLangChineseMacao},
-  };
-  for (const Entry& e : kTable) {
-    if (name == e.name) return e.id;
-  }
-  return kLangEnglishUs;
+std::string_view LocaleLanguage(std::string_view locale) {
+  return locale.substr(0, locale.find_first_of(".@"));
 }
 
-uint16_t SystemDefaultLangId() {
+std::string SystemLanguage() {
   for (const char* var : {"LC_ALL", "LANG"}) {
     const char* value = std::getenv(var);
-    if (value != nullptr && *value != '\0') return LanguageIdForLocale(value);
+    if (value != nullptr && *value != '\0') {
+      return std::string(LocaleLanguage(value));
+    }
   }
-  return kLangEnglishUs;
+  return "";
 }
 
 bool LocaleCharsetIsGb(std::string_view locale) {

@@ -1,4 +1,4 @@
-#include "platform/language_id.h"
+#include "platform/locale_language.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,25 +9,31 @@
 namespace qvb {
 namespace {
 
-TEST(LanguageIdTest, LocaleNamesMapToIdentifiers) {
+TEST(LocaleLanguageTest, TheNameWithoutCodesetAndModifier) {
   struct Case {
     const char* locale;
-    uint16_t id;
+    const char* language;
   } cases[] = {
-      {"zh_CN.UTF-8", 2052},   {"zh_CN", 2052},
-      {"zh_CN.GB18030", 2052}, {"zh_CN@pinyin", 2052},
-      {"zh_TW.UTF-8", 1028},   {"zh_HK", 3076},
-      {"zh_SG.GBK", 4100},     {"zh_MO", 5124},
-      {"zh_CNX", 1033},        {"zh", 1033},
-      {"en_US.UTF-8", 1033},   {"C", 1033},
-      {"POSIX", 1033},         {"", 1033},
+      {"zh_CN.UTF-8", "zh_CN"},
+      {"zh_CN", "zh_CN"},
+      {"zh_CN.GB18030", "zh_CN"},
+      {"zh_CN@pinyin", "zh_CN"},
+      {"zh_TW.UTF-8", "zh_TW"},
+      {"zh_SG.GBK", "zh_SG"},
+      {"zh_CNX", "zh_CNX"},
+      {"zh", "zh"},
+      {"en_US.UTF-8", "en_US"},
+      {"de_DE@euro", "de_DE"},
+      {"C", "C"},
+      {"POSIX", "POSIX"},
+      {"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LanguageIdForLocale(c.locale), c.id) << c.locale;
+    EXPECT_EQ(LocaleLanguage(c.locale), c.language) << c.locale;
   }
 }
 
-TEST(LanguageIdTest, GbCharacterSetsOfLocaleNames) {
+TEST(LocaleLanguageTest, GbCharacterSetsOfLocaleNames) {
   struct Case {
     const char* locale;
     bool gb;
@@ -90,28 +96,28 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-TEST(LanguageIdTest, LcAllWinsOverLangAndEmptyCountsAsUnset) {
+TEST(LocaleLanguageTest, LcAllWinsOverLangAndEmptyCountsAsUnset) {
   struct Case {
     const char* lc_all;
     const char* lang;
-    uint16_t id;
+    const char* language;
   } cases[] = {
-      {"zh_CN.UTF-8", "en_US.UTF-8", 2052},
-      {"en_GB.UTF-8", "zh_CN.UTF-8", 1033},
-      {"", "zh_CN.UTF-8", 2052},
-      {nullptr, "zh_TW.UTF-8", 1028},
-      {nullptr, nullptr, 1033},
+      {"zh_CN.UTF-8", "en_US.UTF-8", "zh_CN"},
+      {"en_GB.UTF-8", "zh_CN.UTF-8", "en_GB"},
+      {"", "zh_CN.UTF-8", "zh_CN"},
+      {nullptr, "zh_TW.UTF-8", "zh_TW"},
+      {nullptr, nullptr, ""},
   };
   for (const Case& c : cases) {
     ScopedEnv lc_all("LC_ALL", c.lc_all);
     ScopedEnv lang("LANG", c.lang);
-    EXPECT_EQ(SystemDefaultLangId(), c.id)
+    EXPECT_EQ(SystemLanguage(), c.language)
         << (c.lc_all ? c.lc_all : "(unset)") << " / "
         << (c.lang ? c.lang : "(unset)");
   }
 }
 
-TEST(LanguageIdTest, TheCharacterSetComesFromLcAllThenLcCtypeThenLang) {
+TEST(LocaleLanguageTest, TheCharacterSetComesFromLcAllThenLcCtypeThenLang) {
   struct Case {
     const char* lc_all;
     const char* lc_ctype;

@@ -1,7 +1,7 @@
 // What a UTF-8 terminal makes of text, measured with the C library itself,
 // so that tests judge the project's own width rules against it.
-#ifndef QVB_TESTS_TESTING_TERMINAL_COLUMNS_H_
-#define QVB_TESTS_TESTING_TERMINAL_COLUMNS_H_
+#ifndef QVB_TESTING_TERMINAL_COLUMNS_H_
+#define QVB_TESTING_TERMINAL_COLUMNS_H_
 
 #include <locale.h>
 #include <wchar.h>
@@ -38,4 +38,4 @@ inline size_t Columns(std::string_view utf8) {
 
 }  // namespace qvb
 
-#endif  // QVB_TESTS_TESTING_TERMINAL_COLUMNS_H_
+#endif  // QVB_TESTING_TERMINAL_COLUMNS_H_

@@ -1,7 +1,9 @@
-// The connectivity probe made before every conversion: can a connection be
-// made to the host of either of two web sites, tried in order?
-#ifndef QVB_PLATFORM_HAS_INTERNET_H_
-#define QVB_PLATFORM_HAS_INTERNET_H_
+// The connectivity probe the window makes before each of its conversion
+// commands: can a connection be made to the conversion server, or else to
+// a public web site? (vons makes none; its first request says whether the
+// server answers.)
+#ifndef QVB_APP_HAS_INTERNET_H_
+#define QVB_APP_HAS_INTERNET_H_
 
 #include <chrono>
 #include <functional>
@@ -47,4 +49,4 @@ bool HasInternet(const std::vector<std::string>& urls,
 
 }  // namespace qvb
 
-#endif  // QVB_PLATFORM_HAS_INTERNET_H_
+#endif  // QVB_APP_HAS_INTERNET_H_

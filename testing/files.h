@@ -1,6 +1,6 @@
 // Reading the files a test works with: fixtures, golden files, outputs.
-#ifndef QVB_TESTS_TESTING_FILES_H_
-#define QVB_TESTS_TESTING_FILES_H_
+#ifndef QVB_TESTING_FILES_H_
+#define QVB_TESTING_FILES_H_
 
 #include <algorithm>
 #include <filesystem>
@@ -33,4 +33,4 @@ inline std::vector<std::string> FileStems(const std::filesystem::path& dir,
 
 }  // namespace qvb
 
-#endif  // QVB_TESTS_TESTING_FILES_H_
+#endif  // QVB_TESTING_FILES_H_

@@ -1,4 +1,4 @@
-#include "tests/pipeline/significant_bytes.h"
+#include "testing/significant_bytes.h"
 
 #include "pipeline/source_lexer.h"
 

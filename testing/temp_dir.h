@@ -1,6 +1,6 @@
 // A private temporary folder for one test, removed with its files.
-#ifndef QVB_TESTS_TESTING_TEMP_DIR_H_
-#define QVB_TESTS_TESTING_TEMP_DIR_H_
+#ifndef QVB_TESTING_TEMP_DIR_H_
+#define QVB_TESTING_TEMP_DIR_H_
 
 #include <stdlib.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "tests/testing/files.h"
+#include "testing/files.h"
 
 namespace qvb {
 
@@ -46,4 +46,4 @@ class TempDir {
 
 }  // namespace qvb
 
-#endif  // QVB_TESTS_TESTING_TEMP_DIR_H_
+#endif  // QVB_TESTING_TEMP_DIR_H_

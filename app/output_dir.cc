@@ -1,4 +1,4 @@
-#include "platform/program_dir.h"
+#include "app/output_dir.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 
 namespace qvb {
 
-std::string ProgramDir() {
+std::string ExecutableDir() {
   constexpr char kSelf[] = "/proc/self/exe";
   std::vector<char> buf(4096);
   for (;;) {

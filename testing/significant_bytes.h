@@ -1,7 +1,7 @@
 // What of a C or C++ text the scanner and the collector must never lose:
 // shared by the property test of the run and the scanner's fuzz target.
-#ifndef QVB_TESTS_PIPELINE_SIGNIFICANT_BYTES_H_
-#define QVB_TESTS_PIPELINE_SIGNIFICANT_BYTES_H_
+#ifndef QVB_TESTING_SIGNIFICANT_BYTES_H_
+#define QVB_TESTING_SIGNIFICANT_BYTES_H_
 
 #include <string>
 #include <string_view>
@@ -19,4 +19,4 @@ std::string SignificantOfBodyText(std::string_view body_text);
 
 }  // namespace qvb
 
-#endif  // QVB_TESTS_PIPELINE_SIGNIFICANT_BYTES_H_
+#endif  // QVB_TESTING_SIGNIFICANT_BYTES_H_
