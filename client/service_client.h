@@ -26,12 +26,6 @@ class ServiceClient {
 // Makes a new client of the service, bound to its endpoint.
 using ServiceClientFactory = std::function<std::shared_ptr<ServiceClient>()>;
 
-// Releases the client `slot` holds (closing its connection) before making
-// the new one with `factory`, then puts the new client into `slot`.
-// Whatever `factory` throws leaves `slot` empty.
-void NewServiceClient(std::shared_ptr<ServiceClient>& slot,
-                      const ServiceClientFactory& factory);
-
 }  // namespace qvb
 
 #endif  // QVB_CLIENT_SERVICE_CLIENT_H_

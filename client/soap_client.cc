@@ -145,8 +145,11 @@ struct SoapClient::Transfer {
   }
 };
 
-SoapClient::SoapClient(ServiceAddress address, CredentialsPrompt* prompt)
-    : address_(std::move(address)), prompt_(prompt) {}
+SoapClient::SoapClient(ServiceAddress address, CredentialsPrompt* prompt,
+                       std::chrono::seconds stall_limit)
+    : address_(std::move(address)),
+      prompt_(prompt),
+      stall_limit_(stall_limit) {}
 
 SoapClient::~SoapClient() = default;
 

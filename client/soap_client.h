@@ -52,8 +52,12 @@ class CredentialsPrompt {
 // destroyed, or at once when the call fails in HTTP or on the status.
 class SoapClient : public ServiceClient {
  public:
-  // `prompt` may be null; it must outlive the client.
-  SoapClient(ServiceAddress address, CredentialsPrompt* prompt);
+  // `prompt` may be null; it must outlive the client. A call ends when
+  // less than 1 byte a second has moved for `stall_limit`: a hung server,
+  // or a half-open connection behind a balancer, would otherwise keep it
+  // waiting for ever.
+  SoapClient(ServiceAddress address, CredentialsPrompt* prompt,
+             std::chrono::seconds stall_limit = kStallLimit);
   ~SoapClient() override;
   SoapClient(const SoapClient&) = delete;
   SoapClient& operator=(const SoapClient&) = delete;
@@ -70,17 +74,11 @@ class SoapClient : public ServiceClient {
   // Throws SilentStop when the credentials prompt is cancelled.
   std::u16string CtoVoNS(const std::u16string& s_in) override;
 
-  // A call ends when less than 1 byte a second has moved for `limit`
-  // (kStallLimit unless set): a hung server, or a half-open connection
-  // behind a balancer, would otherwise keep it waiting for ever. Takes
-  // effect with the next connection.
-  void SetStallLimit(std::chrono::seconds limit) { stall_limit_ = limit; }
-
  private:
   struct Transfer;
   ServiceAddress address_;
   CredentialsPrompt* prompt_;
-  std::chrono::seconds stall_limit_ = kStallLimit;
+  std::chrono::seconds stall_limit_;
   std::unique_ptr<Transfer> transfer_;
 };
 

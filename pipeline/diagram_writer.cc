@@ -150,21 +150,9 @@ void WriteRows(std::string_view text, int half, TextWriter& out) {
 
 }  // namespace
 
-void WriteDiagramGb(std::string_view diagram_text, TextWriter& out) {
-  WriteRows(diagram_text, 0, out);
-}
-
-void WriteDiagramUtf8(std::string_view diagram_text, TextWriter& out) {
-  WriteRows(diagram_text, 1, out);
-}
-
 void WriteDiagram(std::string_view diagram_text, TextMode mode,
                   TextWriter& out) {
-  if (mode == TextMode::GbMode) {
-    WriteDiagramGb(diagram_text, out);
-  } else {
-    WriteDiagramUtf8(diagram_text, out);
-  }
+  WriteRows(diagram_text, mode == TextMode::GbMode ? 0 : 1, out);
 }
 
 }  // namespace qvb

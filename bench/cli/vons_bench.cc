@@ -152,8 +152,7 @@ int main(int argc, char** argv) {
     envelopes.push_back(qvb::BuildRequestEnvelope(wide));
     diagrams[wide.size()] = qvb::DrawDiagram(wide);
   }
-  qvb::ConversionServer bare;
-  bare.SetDrawing([&diagrams](std::u16string_view body) {
+  qvb::ConversionServer bare([&diagrams](std::u16string_view body) {
     auto it = diagrams.find(body.size());
     return it == diagrams.end() ? std::u16string() : it->second;
   });

@@ -258,8 +258,7 @@ class SoapClientStallTest : public SoapClientTest,
 TEST_P(SoapClientStallTest, EndsTheCallNamingTheHost) {
   const RawReply reply = GetParam().reply;
   RawHttpServer server([&](int, const std::string&) { return reply; });
-  SoapClient client(server.Address(), nullptr);
-  client.SetStallLimit(std::chrono::seconds(1));
+  SoapClient client(server.Address(), nullptr, std::chrono::seconds(1));
   auto call = std::async(std::launch::async,
                          [&] { return client.CtoVoNS(u"x = 1; }"); });
   ASSERT_EQ(call.wait_for(std::chrono::seconds(60)), std::future_status::ready)

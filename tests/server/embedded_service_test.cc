@@ -72,10 +72,8 @@ TEST_F(EmbeddedServiceTest, VonsServiceStillWins) {
 
 TEST_F(EmbeddedServiceTest, ConfigureRunsBeforeTheStart) {
   int seen_port = -1;
-  EmbeddedService service([&](ConversionServer& server) {
-    seen_port = server.Port();
-    server.SetDrawing([](std::u16string_view) { return u"ok"; });
-  });
+  EmbeddedService service(
+      [&](ConversionServer& server) { seen_port = server.Port(); });
   EXPECT_EQ(seen_port, 0);
 }
 
