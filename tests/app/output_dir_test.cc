@@ -10,7 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_exists.h"
-#include "tests/testing/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace qvb {
 namespace {
