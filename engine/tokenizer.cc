@@ -4,26 +4,14 @@
 #include <string_view>
 
 #include "engine/conditional_streams.h"
+#include "lex/word_units.h"
 
 namespace qvb {
 namespace {
 
-struct IdentTable {
-  bool ident[128] = {};
-  constexpr IdentTable() {
-    for (int c = 0; c < 128; ++c) {
-      ident[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                 (c >= '0' && c <= '9') || c == '_' || c == '$';
-    }
-  }
-};
-constexpr IdentTable kIdent;
-
-// Units >= 128 are identifier units: GB2312 and UTF-8 text stays opaque.
-bool IsIdentUnit(char16_t c) { return c >= 0x80 || kIdent.ident[c]; }
-
+// Units >= 128 are word units: GB2312 and UTF-8 text stays opaque.
 bool IsIdentStart(char16_t c) {
-  return IsIdentUnit(c) && !(c >= u'0' && c <= u'9');
+  return IsWordUnit(c) && !(c >= u'0' && c <= u'9');
 }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -57,7 +45,7 @@ class Lexer {
         kind = TokenKind::kDirective;
         directives_.push_back(static_cast<uint32_t>(tokens_.size()));
       } else if (IsIdentStart(c)) {
-        while (i < n && IsIdentUnit(s_[i])) ++i;
+        while (i < n && IsWordUnit(s_[i])) ++i;
         size_t lit = Literal(start, i);
         if (lit != 0) {
           kind = s_[i] == u'\'' ? TokenKind::kCharacter : TokenKind::kString;
@@ -190,9 +178,9 @@ class Lexer {
     ++i;
     while (i < n) {
       char16_t c = s_[i];
-      if (IsIdentUnit(c) || c == u'.') {
+      if (IsWordUnit(c) || c == u'.') {
         ++i;
-      } else if (c == u'\'' && i + 1 < n && IsIdentUnit(s_[i + 1])) {
+      } else if (c == u'\'' && i + 1 < n && IsWordUnit(s_[i + 1])) {
         i += 2;  // digit separator
       } else if ((c == u'+' || c == u'-') &&
                  (s_[i - 1] == u'e' || s_[i - 1] == u'E' || s_[i - 1] == u'p' ||

@@ -1,22 +1,52 @@
-#include "pipeline/conditional_directive.h"
+#include "lex/conditional_directive.h"
+
+#include <type_traits>
+
+#include "lex/word_units.h"
 
 namespace qvb {
 namespace {
 
+template <typename Unit>
+unsigned ValueOf(Unit c) {
+  return static_cast<std::make_unsigned_t<Unit>>(c);
+}
+
+template <typename Unit>
+bool IsLineEnd(Unit c) {
+  return c == Unit('\n') || c == Unit('\r');
+}
+
+// True when `text` holds `ascii` at `at`.
+template <typename Unit>
+bool HasAt(std::basic_string_view<Unit> text, size_t at,
+           std::string_view ascii) {
+  if (text.size() < at || text.size() - at < ascii.size()) return false;
+  for (size_t i = 0; i < ascii.size(); ++i) {
+    if (text[at + i] != Unit(ascii[i])) return false;
+  }
+  return true;
+}
+
 // Skips blanks, comments and escaped line ends from `at`.
-size_t SkipSpace(std::string_view text, size_t at) {
+template <typename Unit>
+size_t SkipSpace(std::basic_string_view<Unit> text, size_t at) {
   while (at < text.size()) {
-    const char c = text[at];
-    if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
+    const Unit c = text[at];
+    if (ValueOf(c) <= 0x20 && !IsLineEnd(c)) {
       ++at;
-    } else if (c == '\\' && at + 1 < text.size() &&
-               (text[at + 1] == '\n' || text[at + 1] == '\r')) {
+    } else if (c == Unit('\\') && at + 1 < text.size() &&
+               IsLineEnd(text[at + 1])) {
       at += 2;
-      if (at < text.size() && text[at - 1] == '\r' && text[at] == '\n') ++at;
-    } else if (text.substr(at, 2) == "/*") {
-      const size_t close = text.find("*/", at + 2);
-      at = close == std::string_view::npos ? text.size() : close + 2;
-    } else if (text.substr(at, 2) == "//") {
+      if (at < text.size() && text[at - 1] == Unit('\r') &&
+          text[at] == Unit('\n')) {
+        ++at;
+      }
+    } else if (HasAt(text, at, "/*")) {
+      at += 2;
+      while (at < text.size() && !HasAt(text, at, "*/")) ++at;
+      at = at < text.size() ? at + 2 : text.size();
+    } else if (HasAt(text, at, "//")) {
       return text.size();
     } else {
       return at;
@@ -25,36 +55,40 @@ size_t SkipSpace(std::string_view text, size_t at) {
   return at;
 }
 
-bool IsWordByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9') || c == '_';
+template <typename Unit>
+bool NameIs(std::basic_string_view<Unit> name, std::string_view ascii) {
+  return name.size() == ascii.size() && HasAt(name, 0, ascii);
 }
 
 }  // namespace
 
-ConditionalDirective ClassifyDirective(std::string_view directive) {
+template <typename Unit>
+ConditionalDirective ClassifyDirective(std::basic_string_view<Unit> directive) {
   // After the `#`, or the `%:` that spells it.
-  const size_t hash = directive.substr(0, 2) == "%:" ? 2 : 1;
+  const size_t hash = HasAt(directive, 0, "%:") ? 2 : 1;
   size_t at = SkipSpace(directive, directive.empty() ? 0 : hash);
   size_t end = at;
-  while (end < directive.size() && IsWordByte(directive[end])) ++end;
-  const std::string_view name = directive.substr(at, end - at);
+  while (end < directive.size() && IsWordUnit(directive[end])) ++end;
+  const std::basic_string_view<Unit> name = directive.substr(at, end - at);
 
   ConditionalDirective result;
-  if (name == "if" || name == "ifdef" || name == "ifndef") {
+  if (NameIs(name, "if") || NameIs(name, "ifdef") || NameIs(name, "ifndef")) {
     result.kind = Conditional::kIf;
-  } else if (name == "elif" || name == "elifdef" || name == "elifndef" ||
-             name == "else") {
+  } else if (NameIs(name, "elif") || NameIs(name, "elifdef") ||
+             NameIs(name, "elifndef") || NameIs(name, "else")) {
     result.kind = Conditional::kElse;
-  } else if (name == "endif") {
+  } else if (NameIs(name, "endif")) {
     result.kind = Conditional::kEndif;
   }
-  if (name == "if" || name == "elif") {
+  if (NameIs(name, "if") || NameIs(name, "elif")) {
     at = SkipSpace(directive, end);
-    result.never_taken = at < directive.size() && directive[at] == '0' &&
+    result.never_taken = at < directive.size() && directive[at] == Unit('0') &&
                          SkipSpace(directive, at + 1) == directive.size();
   }
   return result;
 }
+
+template ConditionalDirective ClassifyDirective(std::string_view directive);
+template ConditionalDirective ClassifyDirective(std::u16string_view directive);
 
 }  // namespace qvb

@@ -1,9 +1,9 @@
-// What a preprocessor directive does to conditional compilation.
-#ifndef QVB_PIPELINE_CONDITIONAL_DIRECTIVE_H_
-#define QVB_PIPELINE_CONDITIONAL_DIRECTIVE_H_
+// What a preprocessor directive does to conditional compilation, the one
+// reading of it that the scanner, the body collector and the engine share.
+#ifndef QVB_LEX_CONDITIONAL_DIRECTIVE_H_
+#define QVB_LEX_CONDITIONAL_DIRECTIVE_H_
 
 #include <string_view>
-#include <vector>
 
 namespace qvb {
 
@@ -20,19 +20,16 @@ struct ConditionalDirective {
   bool never_taken = false;
 };
 
-// What the body collector met of conditionals while it read a body, for
-// the scanner to keep its own record of the conditionals straight.
-struct ConditionalsInBody {
-  // kElse and kEndif of conditionals opened before the body, in order.
-  std::vector<Conditional> outer;
-  // Conditionals opened inside the body and still open after it.
-  int left_open = 0;
-};
-
-// Classifies `directive`, the text of a directive from its `#` (as the
-// lexer hands it out: comments and continuation lines included).
-ConditionalDirective ClassifyDirective(std::string_view directive);
+// Classifies `directive`, the text of a directive from its `#` or `%:` up
+// to its line end, comments and continuation lines included. Blanks (every
+// unit up to 0x20 but the line ends), comments and escaped line ends may
+// stand between the `#` and the name and around the `0` of `#if 0`; the
+// name ends at the first unit that IsWordUnit does not take, so `#if$x`
+// and `#ifé` are no conditionals. `Unit` is char (source bytes) or
+// char16_t (a widened body).
+template <typename Unit>
+ConditionalDirective ClassifyDirective(std::basic_string_view<Unit> directive);
 
 }  // namespace qvb
 
-#endif  // QVB_PIPELINE_CONDITIONAL_DIRECTIVE_H_
+#endif  // QVB_LEX_CONDITIONAL_DIRECTIVE_H_

@@ -2,14 +2,10 @@
 
 #include <vector>
 
+#include "lex/word_units.h"
+
 namespace qvb {
 namespace {
-
-bool IsWordByte(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-         (u >= '0' && u <= '9') || u == '_' || u == '$' || u >= 0x80;
-}
 
 // Builds the body text: spaces outside literals collapse into one. With
 // `origins`, it records for each byte of the text the offset of the byte
@@ -167,8 +163,8 @@ class BodyTokens {
       case SourceTokenKind::kLineComment:
         break;  // its line end follows and counts
       case SourceTokenKind::kBlockComment:
-        if (IsWordByte(out_.Last()) && t.end < text_.size() &&
-            IsWordByte(text_[t.end])) {
+        if (IsWordUnit(out_.Last()) && t.end < text_.size() &&
+            IsWordUnit(text_[t.end])) {
           out_.Space(at);
         }
         break;

@@ -8,10 +8,19 @@
 #include <string_view>
 #include <vector>
 
-#include "pipeline/conditional_directive.h"
+#include "lex/conditional_directive.h"
 #include "pipeline/source_lexer.h"
 
 namespace qvb {
+
+// What the body collector met of conditionals while it read a body, for
+// the scanner to keep its own record of the conditionals straight.
+struct ConditionalsInBody {
+  // kElse and kEndif of conditionals opened before the body, in order.
+  std::vector<Conditional> outer;
+  // Conditionals opened inside the body and still open after it.
+  int left_open = 0;
+};
 
 struct CollectedBody {
   // The closing brace was found.

@@ -3,18 +3,14 @@
 #include <array>
 #include <string>
 
+#include "lex/word_units.h"
+
 namespace qvb {
 namespace {
 
 constexpr size_t kNone = std::string_view::npos;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-bool IsWordByte(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-         (u >= '0' && u <= '9') || u == '_' || u == '$' || u >= 0x80;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -160,7 +156,7 @@ SourceToken SourceLexer::Literal(size_t begin, size_t quote) {
 // separates them; any other apostrophe opens a character literal, as in
 // `0'|'`.
 bool SourceLexer::IsDigitSeparator(size_t quote) const {
-  if (quote + 1 >= text_.size() || !IsWordByte(text_[quote + 1])) return false;
+  if (quote + 1 >= text_.size() || !IsWordUnit(text_[quote + 1])) return false;
   size_t s = quote;
   while (s > 0 && IsNumberByte(text_[s - 1])) --s;
   if (s > 0 && text_[s - 1] == '\'' && s - 1 == last_separator_) return true;
@@ -209,7 +205,7 @@ SourceToken SourceLexer::CodeRun() {
       if (p - pos_ < prefix.size() || !PrefixFits(prefix, text_[p])) continue;
       const size_t at = p - prefix.size();
       if (text_.substr(at, prefix.size()) != prefix) continue;
-      if (at > 0 && IsWordByte(text_[at - 1])) continue;
+      if (at > 0 && IsWordUnit(text_[at - 1])) continue;
       end = at;
       break;
     }
@@ -263,7 +259,7 @@ SourceToken SourceLexer::Directive(size_t p) {
     } else if (d == '"' || d == '\'') {
       e = LiteralEnd(text_, e);
     } else if ((d == 'L' || d == 'u' || d == 'U' || d == 'R') &&
-               !IsWordByte(text_[e - 1])) {
+               !IsWordUnit(text_[e - 1])) {
       e = PrefixedLiteralEnd(e);
     } else {
       ++e;
@@ -349,7 +345,7 @@ SourceToken SourceLexer::Next() {
     case 'u':
     case 'U':
     case 'R':
-      if (p > 0 && IsWordByte(text_[p - 1])) break;
+      if (p > 0 && IsWordUnit(text_[p - 1])) break;
       for (std::string_view prefix : kPrefixes) {
         const size_t q = p + prefix.size();
         if (q < n && text_.substr(p, prefix.size()) == prefix &&

@@ -36,7 +36,6 @@ constexpr std::chrono::milliseconds kWriteLimit{10'000};
 // Routing matches paths with std::regex, whose matcher recurses once per
 // character: longer paths are turned away before they reach it.
 constexpr size_t kMaxPathBytes = 2048;
-constexpr char kTextContentType[] = "text/plain; charset=utf-8";
 // Request bodies converted at the same time. The engine's working memory is
 // a few tens of times the body, so this keeps a burst of the largest bodies
 // to a few gigabytes; small bodies never wait.
