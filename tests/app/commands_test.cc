@@ -8,10 +8,10 @@
 #include "app/output_dir.h"
 #include "client/soap_body_converter.h"
 #include "client/soap_client.h"
-#include "form_fixture.h"
 #include "pipeline/conversion_run.h"
 #include "platform/errors.h"
 #include "server/embedded_service.h"
+#include "tests/app/window_fixture.h"
 
 namespace qvb {
 namespace {

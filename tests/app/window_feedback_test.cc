@@ -11,7 +11,7 @@
 #include <QStringList>
 
 #include "app/window_arguments.h"
-#include "form_fixture.h"
+#include "tests/app/window_fixture.h"
 
 namespace qvb {
 namespace {

@@ -16,7 +16,7 @@
 #include "app/credentials_dialog.h"
 #include "app/desktop_seams.h"
 #include "app/window_geometry.h"
-#include "form_fixture.h"
+#include "tests/app/window_fixture.h"
 
 namespace qvb {
 namespace {
