@@ -32,6 +32,21 @@ std::string Output(const std::string& command) {
 
 class VonsPictureTest : public VonsTest {};
 
+// `path` as the LaTeX writer escapes the characters a path may hold.
+std::string TexEscaped(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '-') {
+      out += "-{}";
+    } else if (c == '_') {
+      out += "\\_";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // SVG, HTML and LaTeX of examples/ are text: each file is compared with
 // its reviewed golden copy. QVB_UPDATE_GOLDEN=1 rewrites them; review
 // every change (open the pictures) before committing it.
@@ -47,10 +62,13 @@ TEST_F(VonsPictureTest, ExamplesMatchTheirGoldenPicturesAndDocuments) {
       const fs::path relative = fs::relative(entry.path(), out);
       const fs::path golden = kGolden / format / relative;
       // Documents name their source as given: the checkout's own path,
-      // which differs from one machine to the next.
+      // which differs from one machine to the next. LaTeX writes its `-`
+      // and `_` escaped, so a checkout in /work/my-tree is found there too.
       std::string written = ReadFile(entry.path());
-      for (size_t at; (at = written.find(kExamples)) != std::string::npos;) {
-        written.replace(at, kExamples.size(), "examples");
+      for (const std::string& path : {kExamples, TexEscaped(kExamples)}) {
+        for (size_t at; (at = written.find(path)) != std::string::npos;) {
+          written.replace(at, path.size(), "examples");
+        }
       }
       if (std::getenv("QVB_UPDATE_GOLDEN") != nullptr) {
         fs::create_directories(golden.parent_path());
