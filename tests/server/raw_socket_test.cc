@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
+#include <thread>
 
 #include "client/service_client.h"
 #include "client/soap_client.h"
@@ -34,6 +36,8 @@ struct RawCase {
   std::string status_line;
   std::string in_answer;
 };
+
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.name; }
 
 class RawSocketTest : public ::testing::TestWithParam<RawCase> {
  protected:
@@ -97,6 +101,8 @@ struct StillSending {
   std::string answer_ends;
 };
 
+void PrintTo(const StillSending& c, std::ostream* os) { *os << c.name; }
+
 class StillSendingTest : public ::testing::TestWithParam<StillSending> {
  protected:
   void SetUp() override { server_.Start("127.0.0.1", 0, 2); }
@@ -109,6 +115,9 @@ TEST_P(StillSendingTest, TheClientIsNotResetAndReadsTheWholeAnswer) {
   ASSERT_TRUE(client.Send(GetParam().request));
   ASSERT_THAT(client.ReadUntil("\r\n\r\n", std::chrono::seconds(10)),
               StartsWith(GetParam().status_line));
+  // Time for a server that does not linger to have closed the socket; one
+  // that lingers reads on for much longer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const std::string more(64 * 1024, 'a');
   int sent = 0;
   for (; sent < 16 && client.Send(more); ++sent) {
