@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/conditional_streams.h"
+#include "lex/literals.h"
 #include "lex/word_units.h"
 
 namespace qvb {
@@ -15,14 +16,6 @@ bool IsIdentStart(char16_t c) {
 }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-bool Equals(std::u16string_view s, const char* ascii) {
-  size_t i = 0;
-  for (; ascii[i] != '\0'; ++i) {
-    if (i >= s.size() || s[i] != static_cast<char16_t>(ascii[i])) return false;
-  }
-  return i == s.size();
-}
 
 class Lexer {
  public:
@@ -101,17 +94,17 @@ class Lexer {
   // If the identifier [start, i) is a literal prefix and a quote follows,
   // returns the end of the literal; else 0.
   size_t Literal(size_t start, size_t i) const {
-    if (i >= s_.size() || i - start > 3) return 0;
-    char16_t q = s_[i];
+    if (i >= s_.size()) return 0;
+    const char16_t q = s_[i];
     if (q != u'"' && q != u'\'') return 0;
-    std::u16string_view p = s_.substr(start, i - start);
-    bool plain =
-        Equals(p, "L") || Equals(p, "u") || Equals(p, "U") || Equals(p, "u8");
-    bool raw = Equals(p, "R") || Equals(p, "LR") || Equals(p, "uR") ||
-               Equals(p, "UR") || Equals(p, "u8R");
-    if (q == u'\'') return plain ? CharacterEnd(i) : 0;
-    if (plain) return QuotedEnd(i, u'"');
-    if (raw) return RawEnd(i);
+    switch (PrefixOf(s_.substr(start, i - start), q)) {
+      case LiteralPrefix::kPlain:
+        return q == u'\'' ? CharacterEnd(i) : QuotedEnd(i, u'"');
+      case LiteralPrefix::kRaw:
+        return RawEnd(i);
+      case LiteralPrefix::kNone:
+        break;
+    }
     return 0;
   }
 
@@ -150,27 +143,11 @@ class Lexer {
     return n;
   }
 
-  // [i] is the quote of R"delim( ... )delim".
+  // [i] is the quote of R"delim( ... )delim"; without a delimiter and `(`
+  // the literal is an ordinary string.
   size_t RawEnd(size_t i) const {
-    const size_t n = s_.size();
-    size_t open = i + 1;
-    while (open < n && open - i <= 17) {
-      char16_t c = s_[open];
-      if (c == u'(') break;
-      if (c == u')' || c == u'\\' || IsBlank(c) || c == u'"') {
-        return QuotedEnd(i, u'"');
-      }
-      ++open;
-    }
-    if (open >= n || s_[open] != u'(') return QuotedEnd(i, u'"');
-    std::u16string_view delim = s_.substr(i + 1, open - i - 1);
-    for (size_t j = open + 1; j < n; ++j) {
-      if (s_[j] == u')' && s_.substr(j + 1, delim.size()) == delim &&
-          j + 1 + delim.size() < n && s_[j + 1 + delim.size()] == u'"') {
-        return j + delim.size() + 2;
-      }
-    }
-    return n;
+    const size_t end = RawStringEnd(s_, i);
+    return end == std::u16string_view::npos ? QuotedEnd(i, u'"') : end;
   }
 
   size_t NumberEnd(size_t i) const {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "lex/literals.h"
 #include "lex/word_units.h"
 
 namespace qvb {
@@ -31,14 +32,7 @@ constexpr std::array<bool, 256> MakeStops() {
 }
 constexpr std::array<bool, 256> kStops = MakeStops();
 
-// The prefixes of string literals, longest first; those with an R make a
-// raw string and never stand before an apostrophe.
-constexpr std::string_view kPrefixes[] = {"u8R", "LR", "uR", "UR", "R",
-                                          "u8",  "L",  "u",  "U"};
-
-bool PrefixFits(std::string_view prefix, char quote) {
-  return quote == '"' || prefix.back() != 'R';
-}
+bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 }  // namespace
 
@@ -113,29 +107,6 @@ size_t LiteralEnd(std::string_view text, size_t quote) {
   return text.size();
 }
 
-// The end of the raw string whose opening quote stands at `quote`, or kNone
-// when what follows the quote is no raw string delimiter.
-size_t RawStringEnd(std::string_view text, size_t quote) {
-  constexpr size_t kMaxDelimiter = 16;
-  size_t p = quote + 1;
-  while (p < text.size() && p - quote - 1 <= kMaxDelimiter) {
-    const char c = text[p];
-    if (c == '(') {
-      std::string closer = ")";
-      closer.append(text.substr(quote + 1, p - quote - 1));
-      closer.push_back('"');
-      const size_t at = text.find(closer, p + 1);
-      return at == kNone ? text.size() : at + closer.size();
-    }
-    if (c == ')' || c == '\\' || c == '"' || IsBlank(c) || c == '\n' ||
-        c == '\r') {
-      return kNone;
-    }
-    ++p;
-  }
-  return kNone;
-}
-
 }  // namespace
 
 SourceToken SourceLexer::Literal(size_t begin, size_t quote) {
@@ -199,15 +170,13 @@ SourceToken SourceLexer::CodeRun() {
     ++p;
   }
   size_t end = p;
-  if (p < n && (text_[p] == '"' || text_[p] == '\'')) {
+  if (p < n && IsQuote(text_[p])) {
     // A prefix right before the quote belongs to the literal.
-    for (std::string_view prefix : kPrefixes) {
-      if (p - pos_ < prefix.size() || !PrefixFits(prefix, text_[p])) continue;
-      const size_t at = p - prefix.size();
-      if (text_.substr(at, prefix.size()) != prefix) continue;
-      if (at > 0 && IsWordUnit(text_[at - 1])) continue;
-      end = at;
-      break;
+    size_t word = p;
+    while (word > 0 && IsWordUnit(text_[word - 1])) --word;
+    if (word >= pos_ && PrefixOf(text_.substr(word, p - word), text_[p]) !=
+                            LiteralPrefix::kNone) {
+      end = word;
     }
   }
   if (!line_has_code_) {
@@ -227,16 +196,21 @@ SourceToken SourceLexer::CodeRun() {
 // from both readings of the directive. Returns the end of the literal
 // whose prefix starts at `p`, or p + 1 when no literal starts there.
 size_t SourceLexer::PrefixedLiteralEnd(size_t p) const {
-  const size_t n = text_.size();
-  for (std::string_view prefix : kPrefixes) {
-    const size_t q = p + prefix.size();
-    if (q < n && text_.substr(p, prefix.size()) == prefix &&
-        (text_[q] == '"' || text_[q] == '\'') && PrefixFits(prefix, text_[q])) {
-      const size_t raw = prefix.back() == 'R' ? RawStringEnd(text_, q) : kNone;
-      return raw != kNone ? raw : LiteralEnd(text_, q);
-    }
-  }
-  return p + 1;
+  const size_t q = QuoteAfterPrefix(p);
+  if (q == kNone) return p + 1;
+  const bool raw =
+      PrefixOf(text_.substr(p, q - p), text_[q]) == LiteralPrefix::kRaw;
+  const size_t raw_end = raw ? RawStringEnd(text_, q) : kNone;
+  return raw_end != kNone ? raw_end : LiteralEnd(text_, q);
+}
+
+size_t SourceLexer::QuoteAfterPrefix(size_t p) const {
+  size_t q = p;
+  while (q < text_.size() && IsWordUnit(text_[q])) ++q;
+  if (q >= text_.size() || !IsQuote(text_[q])) return kNone;
+  return PrefixOf(text_.substr(p, q - p), text_[q]) == LiteralPrefix::kNone
+             ? kNone
+             : q;
 }
 
 SourceToken SourceLexer::Directive(size_t p) {
@@ -346,13 +320,8 @@ SourceToken SourceLexer::Next() {
     case 'U':
     case 'R':
       if (p > 0 && IsWordUnit(text_[p - 1])) break;
-      for (std::string_view prefix : kPrefixes) {
-        const size_t q = p + prefix.size();
-        if (q < n && text_.substr(p, prefix.size()) == prefix &&
-            (text_[q] == '"' || text_[q] == '\'') &&
-            PrefixFits(prefix, text_[q])) {
-          return Literal(p, q);
-        }
+      if (const size_t q = QuoteAfterPrefix(p); q != kNone) {
+        return Literal(p, q);
       }
       break;
     default:
