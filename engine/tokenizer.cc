@@ -50,7 +50,7 @@ class Lexer {
         i = NumberEnd(i);
         kind = TokenKind::kNumber;
       } else if (c == u'"') {
-        i = QuotedEnd(i, u'"');
+        i = QuotedEnd(i);
         kind = TokenKind::kString;
       } else if (c == u'\'') {
         // An apostrophe without a near partner is a stray unit, not the
@@ -99,7 +99,7 @@ class Lexer {
     if (q != u'"' && q != u'\'') return 0;
     switch (PrefixOf(s_.substr(start, i - start), q)) {
       case LiteralPrefix::kPlain:
-        return q == u'\'' ? CharacterEnd(i) : QuotedEnd(i, u'"');
+        return q == u'\'' ? CharacterEnd(i) : QuotedEnd(i);
       case LiteralPrefix::kRaw:
         return RawEnd(i);
       case LiteralPrefix::kNone:
@@ -114,40 +114,25 @@ class Lexer {
   static constexpr size_t kMaxCharacter = 40;
 
   // [i] is an apostrophe; returns one past its partner when one closes a
-  // character literal within kMaxCharacter units (not past an LF), else 0.
-  // The search is bounded, so a body of stray apostrophes takes linear
-  // time, not a scan to its end for each of them.
+  // character literal within kMaxCharacter units (not past a line end),
+  // else 0. The search is bounded, so a body of stray apostrophes takes
+  // linear time, not a scan to its end for each of them.
   size_t CharacterEnd(size_t i) const {
-    const size_t limit = std::min(s_.size(), i + kMaxCharacter);
-    for (size_t k = i + 1; k < limit; ++k) {
-      const char16_t c = s_[k];
-      if (c == u'\'') return k + 1;
-      if (c == u'\n') return 0;
-      if (c == u'\\' && k + 1 < limit && s_[k + 1] != u'\n') ++k;
-    }
-    return 0;
+    const LiteralSpan span = QuotedLiteralEnd(
+        s_.substr(0, std::min(s_.size(), i + kMaxCharacter)), i);
+    return span.closed ? span.end : 0;
   }
 
   // [i] is the opening quote; returns one past the closing quote, or the
-  // position of the LF or end that cuts an unterminated literal short.
-  size_t QuotedEnd(size_t i, char16_t quote) const {
-    const size_t n = s_.size();
-    ++i;
-    while (i < n) {
-      char16_t c = s_[i];
-      if (c == quote) return i + 1;
-      if (c == u'\n') return i;
-      if (c == u'\\' && i + 1 < n && s_[i + 1] != u'\n') ++i;
-      ++i;
-    }
-    return n;
-  }
+  // position of the line end or the end that cuts an unterminated literal
+  // short.
+  size_t QuotedEnd(size_t i) const { return QuotedLiteralEnd(s_, i).end; }
 
   // [i] is the quote of R"delim( ... )delim"; without a delimiter and `(`
   // the literal is an ordinary string.
   size_t RawEnd(size_t i) const {
     const size_t end = RawStringEnd(s_, i);
-    return end == std::u16string_view::npos ? QuotedEnd(i, u'"') : end;
+    return end == std::u16string_view::npos ? QuotedEnd(i) : end;
   }
 
   size_t NumberEnd(size_t i) const {

@@ -17,6 +17,35 @@ bool Spells(std::basic_string_view<Unit> word, std::string_view ascii) {
 }  // namespace
 
 template <typename Unit>
+size_t LineEndLength(std::basic_string_view<Unit> text, size_t at) {
+  if (at >= text.size()) return 0;
+  if (text[at] == static_cast<Unit>('\n')) return 1;
+  if (text[at] != static_cast<Unit>('\r')) return 0;
+  return at + 1 < text.size() && text[at + 1] == static_cast<Unit>('\n') ? 2
+                                                                         : 1;
+}
+
+template <typename Unit>
+LiteralSpan QuotedLiteralEnd(std::basic_string_view<Unit> text, size_t quote) {
+  const Unit q = text[quote];
+  size_t p = quote + 1;
+  while (p < text.size()) {
+    const Unit c = text[p];
+    if (c == q) return {p + 1, true};
+    if (c == static_cast<Unit>('\\')) {
+      const size_t line_end = LineEndLength(text, p + 1);
+      p += 1 + (line_end > 0 ? line_end : 1);
+      continue;
+    }
+    if (c == static_cast<Unit>('\n') || c == static_cast<Unit>('\r')) {
+      return {p, false};
+    }
+    ++p;
+  }
+  return {text.size(), false};
+}
+
+template <typename Unit>
 LiteralPrefix PrefixOf(std::basic_string_view<Unit> word, Unit quote) {
   for (std::string_view plain : {"L", "u", "U", "u8"}) {
     if (Spells(word, plain)) return LiteralPrefix::kPlain;
@@ -56,6 +85,10 @@ size_t RawStringEnd(std::basic_string_view<Unit> text, size_t quote) {
   return std::basic_string_view<Unit>::npos;
 }
 
+template size_t LineEndLength(std::string_view text, size_t at);
+template size_t LineEndLength(std::u16string_view text, size_t at);
+template LiteralSpan QuotedLiteralEnd(std::string_view text, size_t quote);
+template LiteralSpan QuotedLiteralEnd(std::u16string_view text, size_t quote);
 template LiteralPrefix PrefixOf(std::string_view word, char quote);
 template LiteralPrefix PrefixOf(std::u16string_view word, char16_t quote);
 template size_t RawStringEnd(std::string_view text, size_t quote);

@@ -14,6 +14,28 @@ enum class LiteralPrefix {
   kRaw,    // R, LR, uR, UR, u8R: a raw string (never before an apostrophe)
 };
 
+// Where a string or character literal ends, and whether its closing
+// quote did end it.
+struct LiteralSpan {
+  size_t end;
+  bool closed;
+};
+
+// The literal whose opening quote (a `"` or an apostrophe) stands at
+// `quote`: it ends after its closing quote, or, cut short, before the
+// first line end (LF, CR LF or a lone CR) that no backslash escapes, or at
+// the end of `text`. A backslash escapes the unit after it, and a line end
+// right after one continues the literal on the next line, as the
+// preprocessor splices them. So a stray quote costs at most the rest of
+// its line. `Unit` is char or char16_t.
+template <typename Unit>
+LiteralSpan QuotedLiteralEnd(std::basic_string_view<Unit> text, size_t quote);
+
+// The number of units of the line end at `at` (2 for CR LF), 0 when none
+// stands there.
+template <typename Unit>
+size_t LineEndLength(std::basic_string_view<Unit> text, size_t at);
+
 // What the whole word `word` (empty: none) makes of the quote `quote` (a
 // `"` or an apostrophe) right after it.
 template <typename Unit>

@@ -60,13 +60,6 @@ SourceToken SourceLexer::Emit(SourceTokenKind kind, size_t end) {
 
 namespace {
 
-size_t LineEndLength(std::string_view text, size_t at) {
-  if (at >= text.size()) return 0;
-  if (text[at] == '\n') return 1;
-  if (text[at] != '\r') return 0;
-  return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
-}
-
 // The end of a `//` comment that starts at `at`: the first line end that no
 // backslash escapes, or the end of the text.
 size_t LineCommentEnd(std::string_view text, size_t at) {
@@ -89,22 +82,9 @@ size_t BlockCommentEnd(std::string_view text, size_t at) {
   return close == kNone ? text.size() : close + 2;
 }
 
-// The end of the literal whose opening quote stands at `quote`: after its
-// closing quote, before a line end no backslash escapes, or at the end.
+// The end of the literal whose opening quote stands at `quote`.
 size_t LiteralEnd(std::string_view text, size_t quote) {
-  const char q = text[quote];
-  size_t p = quote + 1;
-  while (p < text.size()) {
-    const char c = text[p];
-    if (c == q) return p + 1;
-    if (c == '\\') {
-      p += 1 + std::max<size_t>(1, LineEndLength(text, p + 1));
-      continue;
-    }
-    if (c == '\n' || c == '\r') return p;
-    ++p;
-  }
-  return text.size();
+  return QuotedLiteralEnd(text, quote).end;
 }
 
 }  // namespace

@@ -39,6 +39,39 @@ TEST(LiteralsTest, PrefixesTable) {
   }
 }
 
+TEST(LiteralsTest, QuotedLiteralsEndTable) {
+  struct Case {
+    const char* text;  // the quote stands at 0
+    size_t end;
+    bool closed;
+  } cases[] = {
+      {"\"a\" x", 3, true},
+      {"'x' y", 3, true},
+      {"\"a\\\"b\" x", 6, true},
+      {"'\\'' x", 4, true},
+      {"\"a'b\" x", 5, true},
+      // A stray quote costs the rest of its line, whatever its end.
+      {"\"open\nx\"", 5, false},
+      {"\"open\r\nx\"", 5, false},
+      {"\"open\rx\"", 5, false},
+      {"'open", 5, false},
+      // An escaped line end is spliced: the literal goes on.
+      {"\"a\\\nb\" x", 6, true},
+      {"\"a\\\r\nb\" x", 7, true},
+      {"\"a\\", 3, false},
+  };
+  for (const Case& c : cases) {
+    const std::string_view bytes = c.text;
+    const LiteralSpan span = QuotedLiteralEnd(bytes, 0);
+    EXPECT_EQ(span.end, c.end) << c.text;
+    EXPECT_EQ(span.closed, c.closed) << c.text;
+    const std::u16string units = Widened(bytes);
+    const LiteralSpan wide = QuotedLiteralEnd(std::u16string_view(units), 0);
+    EXPECT_EQ(wide.end, c.end) << c.text << " (widened)";
+    EXPECT_EQ(wide.closed, c.closed) << c.text << " (widened)";
+  }
+}
+
 TEST(LiteralsTest, RawStringEndsTable) {
   constexpr size_t kNoRaw = std::string_view::npos;
   struct Case {
