@@ -3,8 +3,8 @@
 #include <exception>
 #include <memory>
 
+#include "lex/source_lexer.h"
 #include "pipeline/body_collector.h"
-#include "pipeline/source_lexer.h"
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/errors.h"

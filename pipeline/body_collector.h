@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lex/conditional_directive.h"
-#include "pipeline/source_lexer.h"
+#include "lex/source_lexer.h"
 
 namespace qvb {
 

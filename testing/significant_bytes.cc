@@ -1,6 +1,6 @@
 #include "testing/significant_bytes.h"
 
-#include "pipeline/source_lexer.h"
+#include "lex/source_lexer.h"
 
 namespace qvb {
 namespace {

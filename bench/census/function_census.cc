@@ -14,7 +14,7 @@
 #include <string>
 
 #include "pipeline/body_collector.h"
-#include "pipeline/source_lexer.h"
+#include "lex/source_lexer.h"
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/text_reader.h"

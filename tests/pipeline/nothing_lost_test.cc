@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "pipeline/source_lexer.h"
+#include "lex/source_lexer.h"
 #include "pipeline_fixture.h"
 #include "testing/significant_bytes.h"
 

@@ -1,4 +1,4 @@
-#include "pipeline/source_lexer.h"
+#include "lex/source_lexer.h"
 
 #include <string>
 

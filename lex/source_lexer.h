@@ -17,8 +17,8 @@
 // - A line ends at LF, at CR LF, or at a CR alone.
 // - The digraphs `<%` and `%>` are braces, and `%:` starts a directive as a
 //   `#` does; their tokens keep the text as written.
-#ifndef QVB_PIPELINE_SOURCE_LEXER_H_
-#define QVB_PIPELINE_SOURCE_LEXER_H_
+#ifndef QVB_LEX_SOURCE_LEXER_H_
+#define QVB_LEX_SOURCE_LEXER_H_
 
 #include <cstddef>
 #include <string_view>
@@ -92,4 +92,4 @@ int CountLineEnds(std::string_view text);
 
 }  // namespace qvb
 
-#endif  // QVB_PIPELINE_SOURCE_LEXER_H_
+#endif  // QVB_LEX_SOURCE_LEXER_H_
