@@ -24,8 +24,8 @@
 
 #include "diagram_stats.h"
 #include "engine/diagram_engine.h"
-#include "pipeline/body_collector.h"
 #include "lex/source_lexer.h"
+#include "pipeline/body_collector.h"
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/text_reader.h"

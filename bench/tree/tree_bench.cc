@@ -21,8 +21,8 @@
 
 #include "client/convert_body.h"
 #include "engine/diagram_engine.h"
-#include "pipeline/body_collector.h"
 #include "lex/source_lexer.h"
+#include "pipeline/body_collector.h"
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/text_writer.h"
