@@ -7,14 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/byte_units.h"
+
 namespace qvb {
 namespace {
-
-std::u16string Widened(std::string_view bytes) {
-  std::u16string units;
-  for (char c : bytes) units += static_cast<unsigned char>(c);
-  return units;
-}
 
 struct Case {
   const char* directive;
@@ -66,7 +62,7 @@ TEST(ClassifyDirectiveTest, Table) {
         ClassifyDirective(std::string_view(c.directive));
     EXPECT_EQ(bytes.kind, c.kind) << c.directive;
     EXPECT_EQ(bytes.never_taken, c.never_taken) << c.directive;
-    const std::u16string widened = Widened(c.directive);
+    const std::u16string widened = Widen(c.directive);
     const ConditionalDirective units =
         ClassifyDirective(std::u16string_view(widened));
     EXPECT_EQ(units.kind, c.kind) << c.directive << " (widened)";

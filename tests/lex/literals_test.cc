@@ -7,14 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/byte_units.h"
+
 namespace qvb {
 namespace {
-
-std::u16string Widened(std::string_view bytes) {
-  std::u16string units;
-  for (char c : bytes) units += static_cast<unsigned char>(c);
-  return units;
-}
 
 TEST(LiteralsTest, PrefixesTable) {
   struct Case {
@@ -33,7 +29,7 @@ TEST(LiteralsTest, PrefixesTable) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PrefixOf(std::string_view(c.word), c.quote), c.prefix) << c.word;
-    const std::u16string word = Widened(c.word);
+    const std::u16string word = Widen(c.word);
     EXPECT_EQ(PrefixOf(std::u16string_view(word), char16_t(c.quote)), c.prefix)
         << c.word << " (widened)";
   }
@@ -65,7 +61,7 @@ TEST(LiteralsTest, QuotedLiteralsEndTable) {
     const LiteralSpan span = QuotedLiteralEnd(bytes, 0);
     EXPECT_EQ(span.end, c.end) << c.text;
     EXPECT_EQ(span.closed, c.closed) << c.text;
-    const std::u16string units = Widened(bytes);
+    const std::u16string units = Widen(bytes);
     const LiteralSpan wide = QuotedLiteralEnd(std::u16string_view(units), 0);
     EXPECT_EQ(wide.end, c.end) << c.text << " (widened)";
     EXPECT_EQ(wide.closed, c.closed) << c.text << " (widened)";
@@ -95,7 +91,7 @@ TEST(LiteralsTest, RawStringEndsTable) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RawStringEnd(std::string_view(c.text), 1), c.end) << c.text;
-    const std::u16string units = Widened(c.text);
+    const std::u16string units = Widen(c.text);
     EXPECT_EQ(RawStringEnd(std::u16string_view(units), 1), c.end)
         << c.text << " (widened)";
   }
