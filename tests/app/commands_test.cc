@@ -78,7 +78,7 @@ TEST_F(CommandsTest, MessagesEndTheCommandAndNothingElseHappens) {
     messages_.clear();
     clipboard_reads_ = 0;
     clipboard_.reset();
-    probe_answers_ = {{"http://probe-one/ ", true}};
+    probe_answers_ = {{"http://127.0.0.1:1/ ", true}};
     c.setup(*this);
     std::vector<std::string> work_before = Entries(work_dir_);
     (Window().*c.command)();
@@ -95,20 +95,20 @@ TEST_F(CommandsTest, MessagesEndTheCommandAndNothingElseHappens) {
 }
 
 TEST_F(CommandsTest, SecondProbeUrlIsTriedWhenTheFirstFails) {
-  probe_answers_ = {{"http://probe-one/ ", false},
-                    {"http://probe-two/ ", true}};
+  probe_answers_ = {{"http://127.0.0.1:1/ ", false},
+                    {"http://127.0.0.1:2/ ", true}};
   WriteBytes(output_dir_ + "c1.c", "int a;\r\n");  // the field's default
   Window().ConvertFile();
   EXPECT_TRUE(messages_.empty());
-  EXPECT_EQ(probed_, (std::vector<std::string>{"http://probe-one/ ",
-                                               "http://probe-two/ "}));
+  EXPECT_EQ(probed_, (std::vector<std::string>{"http://127.0.0.1:1/ ",
+                                               "http://127.0.0.1:2/ "}));
   EXPECT_EQ(Diagram(), "\xEF\xBB\xBFint a;\r\n"s);
   EXPECT_EQ(Buttons(), std::make_pair(false, true));
 
   probed_.clear();
-  probe_answers_["http://probe-one/ "] = true;
+  probe_answers_["http://127.0.0.1:1/ "] = true;
   Window().ConvertClipboard();  // no clipboard text: a message, after one probe
-  EXPECT_EQ(probed_, std::vector<std::string>{"http://probe-one/ "});
+  EXPECT_EQ(probed_, std::vector<std::string>{"http://127.0.0.1:1/ "});
 }
 
 TEST_F(CommandsTest, ClipboardCopyBytes) {
@@ -213,7 +213,7 @@ TEST_F(CommandsTest, EnabledStatesFollowTheCommands) {
        [&] {
          probe_answers_ = {};
          f.ConvertClipboard();
-         probe_answers_ = {{"http://probe-one/ ", true}};
+         probe_answers_ = {{"http://127.0.0.1:1/ ", true}};
        },
        {false, true}},
       {"Open, cancelled", [&] { f.ChooseSourceFile(); }, {true, true}},

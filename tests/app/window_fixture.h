@@ -88,8 +88,8 @@ class MainWindowTest : public ::testing::Test {
     old_cwd_ = old;
     free(old);
     EXPECT_EQ(chdir(work_dir_.c_str()), 0);
-    probe_answers_ = {{"http://probe-one/ ", true},
-                      {"http://probe-two/ ", true}};
+    probe_answers_ = {{"http://127.0.0.1:1/ ", true},
+                      {"http://127.0.0.1:2/ ", true}};
   }
   ~MainWindowTest() override {
     window_.reset();
@@ -114,8 +114,8 @@ class MainWindowTest : public ::testing::Test {
       return clipboard_;
     };
     s.probe_urls = [] {
-      return std::vector<std::string>{"http://probe-one/ ",
-                                      "http://probe-two/ "};
+      return std::vector<std::string>{"http://127.0.0.1:1/ ",
+                                      "http://127.0.0.1:2/ "};
     };
     s.probe = [this](const std::string& url) {
       probed_.push_back(url);
