@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "service/soap_client.h"
+#include "client/soap_client.h"
 
 class QLineEdit;
 class QLabel;

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QUrl>
 
-#include "platform/program_dir.h"
+#include "app/output_dir.h"
 
 namespace qvb {
 namespace {
@@ -55,8 +55,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon,
   return box;
 }
 
-FormSeams DesktopSeams() {
-  FormSeams seams;
+WindowSeams DesktopSeams() {
+  WindowSeams seams;
   seams.show_message = ShowCentred;
   seams.clipboard_text = ClipboardText;
   seams.probe = [](const std::string& url) { return CanConnect(url); };
@@ -64,7 +64,7 @@ FormSeams DesktopSeams() {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   };
   seams.choose_file = ChooseFile;
-  seams.program_dir = [] { return OutputDir(ProgramDir()); };
+  seams.output_dir = [] { return OutputDir(ExecutableDir()); };
   seams.set_current_dir = [](const std::string& dir) {
     return ::chdir(dir.c_str()) == 0;
   };

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/form_seams.h"
+#include "app/window_seams.h"
 
 namespace qvb {
 
@@ -17,10 +17,10 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon,
 
 // The desktop's seams: QMessageBox centred on the primary screen, Qt's
 // clipboard, a TCP probe of each URL, QDesktopServices as the viewer,
-// QFileDialog, ProgramDir() and chdir(). Left empty: probe_urls,
+// QFileDialog, ExecutableDir() and chdir(). Left empty: probe_urls,
 // new_service_client (they depend on where the conversion server is),
 // application_title, text_mode and pixels_per_inch.
-FormSeams DesktopSeams();
+WindowSeams DesktopSeams();
 
 }  // namespace qvb
 

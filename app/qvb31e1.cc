@@ -10,14 +10,14 @@
 #include "app/application_title.h"
 #include "app/credentials_dialog.h"
 #include "app/desktop_seams.h"
-#include "app/unit1.h"
+#include "app/has_internet.h"
+#include "app/main_window.h"
 #include "app/window_arguments.h"
+#include "client/soap_client.h"
 #include "pipeline/run_state.h"
-#include "platform/has_internet.h"
 #include "platform/memory_tuning.h"
 #include "protocol/service_address.h"
 #include "server/embedded_service.h"
-#include "service/soap_client.h"
 
 int main(int argc, char** argv) {
   qvb::KeepLargeBuffersInProcess();
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   const qvb::WindowArguments arguments =
       qvb::ParseWindowArguments(QCoreApplication::arguments());
 
-  qvb::FormSeams seams = qvb::DesktopSeams();
+  qvb::WindowSeams seams = qvb::DesktopSeams();
   seams.application_title =
       qvb::ApplicationTitle(QCoreApplication::applicationFilePath());
 
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
       // The window still opens; each conversion then says that no
       // conversion server runs.
       seams.show_message(QMessageBox::Critical, seams.application_title,
-                         qvb::TForm1::ErrorBoxText(e.what()));
+                         qvb::MainWindow::ErrorBoxText(e.what()));
     }
   }
 
@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
                                   prompt)();
   };
 
-  qvb::TForm1 form(std::move(seams));
-  prompt->SetParent(&form);
-  if (!arguments.file.isEmpty()) form.Edit1->setText(arguments.file);
-  form.show();
+  qvb::MainWindow window(std::move(seams));
+  prompt->SetParent(&window);
+  if (!arguments.file.isEmpty()) window.SourcePathEdit->setText(arguments.file);
+  window.show();
   return app.exec();
 }

@@ -12,14 +12,14 @@
 #include "cli/file_conversion.h"
 #include "cli/private_temp_dir.h"
 #include "cli/replacing_file.h"
+#include "client/soap_body_converter.h"
+#include "client/soap_client.h"
 #include "engine/layout.h"
 #include "pipeline/engine_body_converter.h"
 #include "pipeline/run_state.h"
 #include "platform/errors.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
-#include "service/soap_body_converter.h"
-#include "service/soap_client.h"
 
 namespace qvb {
 namespace {

@@ -18,7 +18,7 @@ void ConvertFile(const FileJob& job, BodyConverter& converter,
                  RunObserver* observer) {
   RunState state;
   state.text_mode = job.mode;
-  state.program_dir = job.temp_dir;
+  state.output_dir = job.temp_dir;
   state.diagram_path = job.diagram_path;
   state.observer = observer;
   state.only_functions = job.only_functions;

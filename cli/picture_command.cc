@@ -11,12 +11,12 @@
 #include "cli/private_temp_dir.h"
 #include "cli/replacing_file.h"
 #include "cli/source_tree.h"
+#include "client/soap_client.h"
 #include "encoding/utf16_source.h"
 #include "picture/html_page.h"
 #include "platform/errors.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
-#include "service/soap_client.h"
 
 namespace qvb {
 namespace {

@@ -9,11 +9,11 @@
 namespace qvb {
 
 void MakeAnsiCopy(const std::string& source_bytes,
-                  const std::string& program_dir, std::string* source_path) {
+                  const std::string& output_dir, std::string* source_path) {
   std::string_view text = source_bytes;
   text = text.substr(0, text.find('\0'));
   std::string ansi = FromUtf16(Utf8ToUtf16(text), AnsiCodePage::kCp936);
-  *source_path = program_dir + kAnsiCopyName;
+  *source_path = output_dir + kAnsiCopyName;
   std::unique_ptr<TextWriter> copy = CreateTextFile(*source_path);
   copy->Write(ansi);
   copy->EndLine();

@@ -16,11 +16,11 @@ inline constexpr char kAnsiCopyName[] = "x_ansi.C";
 // none), decoded as UTF-8 (Utf8ToUtf16: a leading byte-order mark stays as
 // U+FEFF) and converted to code page 936 ('?' for what the page lacks,
 // U+FEFF included), followed by CR LF, as "x_ansi.C" in
-// `program_dir` (which ends in '/'), truncating an older copy, and closes
+// `output_dir` (which ends in '/'), truncating an older copy, and closes
 // it. `*source_path` names the copy before the file is created.
 // Throws IoError naming the path when it cannot be created or written.
 void MakeAnsiCopy(const std::string& source_bytes,
-                  const std::string& program_dir, std::string* source_path);
+                  const std::string& output_dir, std::string* source_path);
 
 }  // namespace qvb
 

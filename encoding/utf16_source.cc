@@ -27,11 +27,11 @@ std::string Utf16SourceToUtf8(std::string_view bytes) {
 }
 
 bool MakeUtf8CopyOfUtf16(std::string* source_bytes,
-                         const std::string& program_dir,
+                         const std::string& output_dir,
                          std::string* source_path) {
   if (!HasUtf16Mark(*source_bytes)) return false;
   *source_bytes = Utf16SourceToUtf8(*source_bytes);
-  *source_path = program_dir + kUtf8CopyName;
+  *source_path = output_dir + kUtf8CopyName;
   std::unique_ptr<TextWriter> copy = CreateTextFile(*source_path);
   copy->Write(*source_bytes);
   copy->Close();

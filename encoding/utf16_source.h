@@ -20,12 +20,12 @@ bool HasUtf16Mark(std::string_view bytes);
 std::string Utf16SourceToUtf8(std::string_view bytes);
 
 // When HasUtf16Mark(*source_bytes): replaces them by Utf16SourceToUtf8,
-// writes that as "x_utf8.C" in `program_dir` (which ends in '/'),
+// writes that as "x_utf8.C" in `output_dir` (which ends in '/'),
 // truncating an older copy, points `*source_path` at it and returns true.
 // Otherwise returns false and changes nothing. Throws IoError naming the
 // copy when it cannot be created or written.
 bool MakeUtf8CopyOfUtf16(std::string* source_bytes,
-                         const std::string& program_dir,
+                         const std::string& output_dir,
                          std::string* source_path);
 
 }  // namespace qvb

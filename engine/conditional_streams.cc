@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "lex/conditional_directive.h"
+
 namespace qvb {
 namespace {
 
-enum class Conditional : uint8_t {
+// What a directive does to the streams: ClassifyDirective's reading, with
+// `#if 0` and `#elif 0` told apart from the branches a compiler may take.
+enum class Edge : uint8_t {
   kNone,
   kOpen,      // #if, #ifdef, #ifndef
   kOpenZero,  // #if 0
@@ -15,41 +19,20 @@ enum class Conditional : uint8_t {
   kClose,     // #endif
 };
 
-bool Equals(std::u16string_view s, const char* ascii) {
-  size_t i = 0;
-  for (; ascii[i] != '\0'; ++i) {
-    if (i >= s.size() || s[i] != static_cast<char16_t>(ascii[i])) return false;
+Edge Classify(std::u16string_view s, const Token& t) {
+  const ConditionalDirective d =
+      ClassifyDirective(s.substr(t.begin, t.end - t.begin));
+  switch (d.kind) {
+    case Conditional::kIf:
+      return d.never_taken ? Edge::kOpenZero : Edge::kOpen;
+    case Conditional::kElse:
+      return d.never_taken ? Edge::kNextZero : Edge::kNext;
+    case Conditional::kEndif:
+      return Edge::kClose;
+    case Conditional::kNone:
+      break;
   }
-  return i == s.size();
-}
-
-bool IsWordUnit(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-         (c >= u'0' && c <= u'9') || c == u'_';
-}
-
-Conditional Classify(std::u16string_view s, const Token& t) {
-  uint32_t i = t.begin + 1;
-  while (i < t.end && IsBlank(s[i])) ++i;
-  uint32_t w = i;
-  while (i < t.end && IsWordUnit(s[i])) ++i;
-  std::u16string_view word = s.substr(w, i - w);
-  while (i < t.end && IsBlank(s[i])) ++i;
-  uint32_t rest_end = t.end;
-  while (rest_end > i && IsBlank(s[rest_end - 1])) --rest_end;
-  bool zero = rest_end == i + 1 && s[i] == u'0';
-  if (Equals(word, "if"))
-    return zero ? Conditional::kOpenZero : Conditional::kOpen;
-  if (Equals(word, "ifdef") || Equals(word, "ifndef"))
-    return Conditional::kOpen;
-  if (Equals(word, "elif"))
-    return zero ? Conditional::kNextZero : Conditional::kNext;
-  if (Equals(word, "else") || Equals(word, "elifdef") ||
-      Equals(word, "elifndef")) {
-    return Conditional::kNext;
-  }
-  if (Equals(word, "endif")) return Conditional::kClose;
-  return Conditional::kNone;
+  return Edge::kNone;
 }
 
 class StreamAssigner {
@@ -102,17 +85,17 @@ class StreamAssigner {
       from = k + 1;
       Token& tk = t_[k];
       tk.branch = cur;
-      Conditional kind = Classify(s_, tk);
+      Edge kind = Classify(s_, tk);
       switch (kind) {
-        case Conditional::kOpen:
-        case Conditional::kOpenZero: {
-          bool take = kind == Conditional::kOpen;
+        case Edge::kOpen:
+        case Edge::kOpenZero: {
+          bool take = kind == Edge::kOpen;
           open.push_back({k, take, cur});
           cur = take ? cur : NewStream(cur);
           break;
         }
-        case Conditional::kNext:
-        case Conditional::kNextZero: {
+        case Edge::kNext:
+        case Edge::kNextZero: {
           if (open.empty()) {
             // Its #if stands before the body, which began in the branch a
             // compiler takes (`#ifdef W`, `int f() {`, `#else`, `int g()
@@ -124,20 +107,20 @@ class StreamAssigner {
           Open& o = open.back();
           t_[o.directive].match = k;
           tk.branch = o.outer;
-          bool take = !o.taken && kind == Conditional::kNext;
+          bool take = !o.taken && kind == Edge::kNext;
           o.taken = o.taken || take;
           o.directive = k;
           cur = take ? o.outer : NewStream(o.outer);
           break;
         }
-        case Conditional::kClose:
+        case Edge::kClose:
           if (open.empty()) break;
           t_[open.back().directive].match = k;
           tk.branch = open.back().outer;
           cur = tk.branch;
           open.pop_back();
           break;
-        case Conditional::kNone:
+        case Edge::kNone:
           break;
       }
     }

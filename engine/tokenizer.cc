@@ -4,37 +4,18 @@
 #include <string_view>
 
 #include "engine/conditional_streams.h"
+#include "lex/literals.h"
+#include "lex/word_units.h"
 
 namespace qvb {
 namespace {
 
-struct IdentTable {
-  bool ident[128] = {};
-  constexpr IdentTable() {
-    for (int c = 0; c < 128; ++c) {
-      ident[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                 (c >= '0' && c <= '9') || c == '_' || c == '$';
-    }
-  }
-};
-constexpr IdentTable kIdent;
-
-// Units >= 128 are identifier units: GB2312 and UTF-8 text stays opaque.
-bool IsIdentUnit(char16_t c) { return c >= 0x80 || kIdent.ident[c]; }
-
+// Units >= 128 are word units: GB2312 and UTF-8 text stays opaque.
 bool IsIdentStart(char16_t c) {
-  return IsIdentUnit(c) && !(c >= u'0' && c <= u'9');
+  return IsWordUnit(c) && !(c >= u'0' && c <= u'9');
 }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-bool Equals(std::u16string_view s, const char* ascii) {
-  size_t i = 0;
-  for (; ascii[i] != '\0'; ++i) {
-    if (i >= s.size() || s[i] != static_cast<char16_t>(ascii[i])) return false;
-  }
-  return i == s.size();
-}
 
 class Lexer {
  public:
@@ -57,7 +38,7 @@ class Lexer {
         kind = TokenKind::kDirective;
         directives_.push_back(static_cast<uint32_t>(tokens_.size()));
       } else if (IsIdentStart(c)) {
-        while (i < n && IsIdentUnit(s_[i])) ++i;
+        while (i < n && IsWordUnit(s_[i])) ++i;
         size_t lit = Literal(start, i);
         if (lit != 0) {
           kind = s_[i] == u'\'' ? TokenKind::kCharacter : TokenKind::kString;
@@ -69,7 +50,7 @@ class Lexer {
         i = NumberEnd(i);
         kind = TokenKind::kNumber;
       } else if (c == u'"') {
-        i = QuotedEnd(i, u'"');
+        i = QuotedEnd(i);
         kind = TokenKind::kString;
       } else if (c == u'\'') {
         // An apostrophe without a near partner is a stray unit, not the
@@ -113,17 +94,17 @@ class Lexer {
   // If the identifier [start, i) is a literal prefix and a quote follows,
   // returns the end of the literal; else 0.
   size_t Literal(size_t start, size_t i) const {
-    if (i >= s_.size() || i - start > 3) return 0;
-    char16_t q = s_[i];
+    if (i >= s_.size()) return 0;
+    const char16_t q = s_[i];
     if (q != u'"' && q != u'\'') return 0;
-    std::u16string_view p = s_.substr(start, i - start);
-    bool plain =
-        Equals(p, "L") || Equals(p, "u") || Equals(p, "U") || Equals(p, "u8");
-    bool raw = Equals(p, "R") || Equals(p, "LR") || Equals(p, "uR") ||
-               Equals(p, "UR") || Equals(p, "u8R");
-    if (q == u'\'') return plain ? CharacterEnd(i) : 0;
-    if (plain) return QuotedEnd(i, u'"');
-    if (raw) return RawEnd(i);
+    switch (PrefixOf(s_.substr(start, i - start), q)) {
+      case LiteralPrefix::kPlain:
+        return q == u'\'' ? CharacterEnd(i) : QuotedEnd(i);
+      case LiteralPrefix::kRaw:
+        return RawEnd(i);
+      case LiteralPrefix::kNone:
+        break;
+    }
     return 0;
   }
 
@@ -133,56 +114,25 @@ class Lexer {
   static constexpr size_t kMaxCharacter = 40;
 
   // [i] is an apostrophe; returns one past its partner when one closes a
-  // character literal within kMaxCharacter units (not past an LF), else 0.
-  // The search is bounded, so a body of stray apostrophes takes linear
-  // time, not a scan to its end for each of them.
+  // character literal within kMaxCharacter units (not past a line end),
+  // else 0. The search is bounded, so a body of stray apostrophes takes
+  // linear time, not a scan to its end for each of them.
   size_t CharacterEnd(size_t i) const {
-    const size_t limit = std::min(s_.size(), i + kMaxCharacter);
-    for (size_t k = i + 1; k < limit; ++k) {
-      const char16_t c = s_[k];
-      if (c == u'\'') return k + 1;
-      if (c == u'\n') return 0;
-      if (c == u'\\' && k + 1 < limit && s_[k + 1] != u'\n') ++k;
-    }
-    return 0;
+    const LiteralSpan span = QuotedLiteralEnd(
+        s_.substr(0, std::min(s_.size(), i + kMaxCharacter)), i);
+    return span.closed ? span.end : 0;
   }
 
   // [i] is the opening quote; returns one past the closing quote, or the
-  // position of the LF or end that cuts an unterminated literal short.
-  size_t QuotedEnd(size_t i, char16_t quote) const {
-    const size_t n = s_.size();
-    ++i;
-    while (i < n) {
-      char16_t c = s_[i];
-      if (c == quote) return i + 1;
-      if (c == u'\n') return i;
-      if (c == u'\\' && i + 1 < n && s_[i + 1] != u'\n') ++i;
-      ++i;
-    }
-    return n;
-  }
+  // position of the line end or the end that cuts an unterminated literal
+  // short.
+  size_t QuotedEnd(size_t i) const { return QuotedLiteralEnd(s_, i).end; }
 
-  // [i] is the quote of R"delim( ... )delim".
+  // [i] is the quote of R"delim( ... )delim"; without a delimiter and `(`
+  // the literal is an ordinary string.
   size_t RawEnd(size_t i) const {
-    const size_t n = s_.size();
-    size_t open = i + 1;
-    while (open < n && open - i <= 17) {
-      char16_t c = s_[open];
-      if (c == u'(') break;
-      if (c == u')' || c == u'\\' || IsBlank(c) || c == u'"') {
-        return QuotedEnd(i, u'"');
-      }
-      ++open;
-    }
-    if (open >= n || s_[open] != u'(') return QuotedEnd(i, u'"');
-    std::u16string_view delim = s_.substr(i + 1, open - i - 1);
-    for (size_t j = open + 1; j < n; ++j) {
-      if (s_[j] == u')' && s_.substr(j + 1, delim.size()) == delim &&
-          j + 1 + delim.size() < n && s_[j + 1 + delim.size()] == u'"') {
-        return j + delim.size() + 2;
-      }
-    }
-    return n;
+    const size_t end = RawStringEnd(s_, i);
+    return end == std::u16string_view::npos ? QuotedEnd(i) : end;
   }
 
   size_t NumberEnd(size_t i) const {
@@ -190,9 +140,9 @@ class Lexer {
     ++i;
     while (i < n) {
       char16_t c = s_[i];
-      if (IsIdentUnit(c) || c == u'.') {
+      if (IsWordUnit(c) || c == u'.') {
         ++i;
-      } else if (c == u'\'' && i + 1 < n && IsIdentUnit(s_[i + 1])) {
+      } else if (c == u'\'' && i + 1 < n && IsWordUnit(s_[i + 1])) {
         i += 2;  // digit separator
       } else if ((c == u'+' || c == u'-') &&
                  (s_[i - 1] == u'e' || s_[i - 1] == u'E' || s_[i - 1] == u'p' ||

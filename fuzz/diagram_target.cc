@@ -4,7 +4,7 @@
 
 #include "engine/diagram_engine.h"
 #include "engine/text_wrap.h"
-#include "tests/engine/diagram_checks.h"
+#include "testing/diagram_checks.h"
 
 namespace qvb {
 namespace {

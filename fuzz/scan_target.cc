@@ -3,14 +3,14 @@
 #include <exception>
 #include <memory>
 
+#include "lex/source_lexer.h"
 #include "pipeline/body_collector.h"
-#include "pipeline/source_lexer.h"
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
-#include "tests/pipeline/significant_bytes.h"
+#include "testing/significant_bytes.h"
 
 namespace qvb {
 namespace {

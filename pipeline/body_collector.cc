@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "lex/word_units.h"
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/text_writer.h"
@@ -14,12 +15,6 @@ namespace {
 // reads one in a body, closed by the function's brace.
 constexpr std::string_view kTryOpener = "try { ";
 constexpr std::string_view kTryCloser = " }";
-
-bool IsWordByte(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-         (u >= '0' && u <= '9') || u == '_' || u == '$' || u >= 0x80;
-}
 
 // Builds the body text: spaces outside literals collapse into one. With
 // `origins`, it records for each byte of the text the offset of the byte
@@ -177,8 +172,8 @@ class BodyTokens {
       case SourceTokenKind::kLineComment:
         break;  // its line end follows and counts
       case SourceTokenKind::kBlockComment:
-        if (IsWordByte(out_.Last()) && t.end < text_.size() &&
-            IsWordByte(text_[t.end])) {
+        if (IsWordUnit(out_.Last()) && t.end < text_.size() &&
+            IsWordUnit(text_[t.end])) {
           out_.Space(at);
         }
         break;
@@ -291,7 +286,7 @@ class BodyReader {
             if (first == std::string_view::npos) continue;
             code.remove_prefix(first);
             if (!code.starts_with("catch") ||
-                (code.size() > 5 && IsWordByte(code[5]))) {
+                (code.size() > 5 && IsWordUnit(code[5]))) {
               return false;
             }
             seen_catch = true;

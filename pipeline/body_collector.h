@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pipeline/conditional_directive.h"
-#include "pipeline/source_lexer.h"
+#include "lex/conditional_directive.h"
+#include "lex/source_lexer.h"
 
 namespace qvb {
 
@@ -19,6 +19,15 @@ namespace qvb {
 struct AlternativeHeader {
   std::string_view name;  // as written, pointing into the source
   int line = 0;           // where its declaration starts, from 1
+};
+
+// What the body collector met of conditionals while it read a body, for
+// the scanner to keep its own record of the conditionals straight.
+struct ConditionalsInBody {
+  // kElse and kEndif of conditionals opened before the body, in order.
+  std::vector<Conditional> outer;
+  // Conditionals opened inside the body and still open after it.
+  int left_open = 0;
 };
 
 struct CollectedBody {

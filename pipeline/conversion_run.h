@@ -8,7 +8,7 @@
 namespace qvb {
 
 // Expects source_file open at its first byte, text_mode, converter and
-// program_dir (or diagram_path) set. Creates (or truncates) the diagram
+// output_dir (or diagram_path) set. Creates (or truncates) the diagram
 // file at DiagramPath(state) before anything is read, then reads the
 // source once and writes what ConvertText writes of it with
 // state.converter, state.only_functions and state.chosen_diagrams_only.

@@ -75,11 +75,7 @@ void DeclarationHead::Reset() { *this = DeclarationHead(); }
 
 void DeclarationHead::ResetDeclaration() {
   DeclarationHead fresh;
-  fresh.knr_pending_ = knr_pending_;
-  fresh.knr_line_ = knr_line_;
-  fresh.knr_offset_ = knr_offset_;
-  fresh.knr_name_begin_ = knr_name_begin_;
-  fresh.knr_name_end_ = knr_name_end_;
+  fresh.knr_ = knr_;
   *this = fresh;
 }
 
@@ -87,13 +83,46 @@ void DeclarationHead::EndDeclaration() {
   const bool declaration = !empty_ && phase_ != Phase::kInitialiser;
   const bool candidate = knr_candidate_ && phase_ != Phase::kInitialiser;
   if (candidate) {
-    knr_line_ = start_line_;
-    knr_offset_ = start_offset_;
-    knr_name_begin_ = name_begin_;
-    knr_name_end_ = name_end_;
+    knr_.line = start_line_;
+    knr_.offset = start_offset_;
+    knr_.name_begin = name_begin_;
+    knr_.name_end = name_end_;
   }
-  knr_pending_ = candidate || (knr_pending_ && declaration);
+  knr_.pending = candidate || (knr_.pending && declaration);
   ResetDeclaration();
+}
+
+void DeclarationHead::QualifiedName::Add(const HeadToken& token) {
+  const bool punct = token.kind == HeadToken::kPunct;
+  if (token.kind == HeadToken::kWord) {
+    if (!(reading_ && after_scope_)) begin_ = token.begin;
+    end_ = token.end;
+    reading_ = true;
+    after_scope_ = false;
+  } else if (punct && token.text == "::") {
+    after_scope_ = reading_;
+  } else if (punct && token.text == "~") {
+    // A destructor's name holds its tilde: `~A`, `A::~A`.
+    if (!(reading_ && after_scope_)) begin_ = token.begin;
+    reading_ = after_scope_ = true;
+  } else {
+    reading_ = after_scope_ = false;
+  }
+}
+
+bool DeclarationHead::TemplateAngles::Take(const HeadToken& token) {
+  const bool punct = token.kind == HeadToken::kPunct;
+  if (depth_ > 0) {
+    if (punct && token.text == "<") ++depth_;
+    if (punct && token.text == ">") --depth_;
+    return true;
+  }
+  if (after_template_ && punct && token.text == "<") {
+    after_template_ = false;
+    depth_ = 1;
+    return true;
+  }
+  return false;
 }
 
 void DeclarationHead::Add(const HeadToken& token) {
@@ -108,72 +137,25 @@ void DeclarationHead::Add(const HeadToken& token) {
     start_line_ = token.line;
     start_offset_ = token.begin;
   }
-  // The name a parameter list would belong to: `A::B::f` as written.
-  if (!in_operator_name_) {
-    if (token.kind == HeadToken::kWord) {
-      if (!(in_qualified_name_ && after_scope_)) candidate_begin_ = token.begin;
-      candidate_end_ = token.end;
-      in_qualified_name_ = true;
-      after_scope_ = false;
-    } else if (token.kind == HeadToken::kPunct && token.text == "::") {
-      after_scope_ = in_qualified_name_;
-    } else if (token.kind == HeadToken::kPunct && token.text == "~") {
-      // A destructor's name holds its tilde: `~A`, `A::~A`.
-      if (!(in_qualified_name_ && after_scope_)) candidate_begin_ = token.begin;
-      in_qualified_name_ = after_scope_ = true;
-    } else {
-      in_qualified_name_ = after_scope_ = false;
-    }
-  }
+  if (!operator_name_.active()) candidate_.Add(token);
   linkage_ = token.kind == HeadToken::kLiteral &&
              prev_kind_ == HeadToken::kWord && prev_text_ == "extern";
 
-  if (angle_depth_ > 0) {
-    if (token.kind == HeadToken::kPunct && token.text == "<") ++angle_depth_;
-    if (token.kind == HeadToken::kPunct && token.text == ">") --angle_depth_;
-  } else if (after_template_ && token.kind == HeadToken::kPunct &&
-             token.text == "<") {
-    after_template_ = false;
-    angle_depth_ = 1;
-  } else if (in_operator_name_) {
-    // `operator()` takes its first, empty group as its name.
-    if (token.kind == HeadToken::kParens &&
-        !(operator_name_tokens_ == 0 && token.empty)) {
-      in_operator_name_ = false;
+  if (angles_.Take(token)) {
+    // Inside a template head nothing opens or names a function.
+  } else if (operator_name_.active()) {
+    if (operator_name_.EndsAt(token)) {
+      operator_name_.End();
       prev_kind_ = HeadToken::kWord;
       prev_text_ = "operator";
       AddParens(token);
     } else {
-      ++operator_name_tokens_;
-      candidate_end_ = token.end;
+      operator_name_.Take();
+      candidate_.ExtendTo(token.end);
     }
   } else {
-    after_template_ = false;
-    if (phase_ == Phase::kAfterParams) {
-      if (params_names_only_ && !tokens_after_params_) knr_candidate_ = true;
-      tokens_after_params_ = true;
-    }
-    switch (token.kind) {
-      case HeadToken::kWord:
-        AddWord(token.text);
-        break;
-      case HeadToken::kPunct:
-        AddPunct(token.text);
-        break;
-      case HeadToken::kLiteral:
-        if (phase_ == Phase::kAfterParams) phase_ = Phase::kPrefix;
-        break;
-      case HeadToken::kParens:
-        AddParens(token);
-        break;
-      case HeadToken::kBrackets:
-        break;
-      case HeadToken::kBraces:
-        if (phase_ == Phase::kAfterParams && saw_try_) {
-          phase_ = Phase::kTryHandlers;
-        }
-        break;
-    }
+    angles_.Forget();
+    AddToHead(token);
   }
   if (skip_token_) {
     skip_token_ = false;
@@ -184,19 +166,46 @@ void DeclarationHead::Add(const HeadToken& token) {
   prev_pointer_ = token.pointer_declarator;
 }
 
+void DeclarationHead::AddToHead(const HeadToken& token) {
+  if (phase_ == Phase::kAfterParams) {
+    if (params_names_only_ && !tokens_after_params_) knr_candidate_ = true;
+    tokens_after_params_ = true;
+  }
+  switch (token.kind) {
+    case HeadToken::kWord:
+      AddWord(token.text);
+      break;
+    case HeadToken::kPunct:
+      AddPunct(token.text);
+      break;
+    case HeadToken::kLiteral:
+      if (phase_ == Phase::kAfterParams) phase_ = Phase::kPrefix;
+      break;
+    case HeadToken::kParens:
+      AddParens(token);
+      break;
+    case HeadToken::kBrackets:
+      break;
+    case HeadToken::kBraces:
+      if (phase_ == Phase::kAfterParams && saw_try_) {
+        phase_ = Phase::kTryHandlers;
+      }
+      break;
+  }
+}
+
 void DeclarationHead::AddWord(std::string_view word) {
   const bool opens_head =
       phase_ == Phase::kPrefix || phase_ == Phase::kAfterParams;
   if (word == "namespace") saw_namespace_ = true;
   if (word == "template" && opens_head) {
-    after_template_ = true;
+    angles_.AfterTemplate();
     phase_ = Phase::kPrefix;
     return;
   }
   if (word == "operator" && opens_head) {
-    in_qualified_name_ = after_scope_ = false;
-    in_operator_name_ = true;
-    operator_name_tokens_ = 0;
+    candidate_.Break();
+    operator_name_.Begin();
     phase_ = Phase::kPrefix;
     return;
   }
@@ -266,8 +275,8 @@ void DeclarationHead::AddParens(const HeadToken& group) {
   }
   if (!params) return;
   if (prev_kind_ == HeadToken::kWord) {
-    name_begin_ = candidate_begin_;
-    name_end_ = candidate_end_;
+    name_begin_ = candidate_.begin();
+    name_end_ = candidate_.end();
   } else {
     name_begin_ = name_end_ = 0;
   }
@@ -280,19 +289,19 @@ void DeclarationHead::AddParens(const HeadToken& group) {
 
 BraceOpens DeclarationHead::OpenBrace() {
   if (empty_) {
-    if (!knr_pending_) return BraceOpens::kOther;
-    start_line_ = knr_line_;
-    start_offset_ = knr_offset_;
-    name_begin_ = knr_name_begin_;
-    name_end_ = knr_name_end_;
+    if (!knr_.pending) return BraceOpens::kOther;
+    start_line_ = knr_.line;
+    start_offset_ = knr_.offset;
+    name_begin_ = knr_.name_begin;
+    name_end_ = knr_.name_end;
     return BraceOpens::kFunctionBody;
   }
   if (linkage_ || saw_namespace_) return BraceOpens::kNamespace;
-  if (angle_depth_ > 0 || in_operator_name_) {
+  if (angles_.open() || operator_name_.active()) {
     // A template parameter list or operator name that never ended: the
     // braces are no body, and what follows is read afresh.
-    angle_depth_ = 0;
-    in_operator_name_ = false;
+    angles_.Abandon();
+    operator_name_.End();
     return BraceOpens::kOther;
   }
   switch (phase_) {

@@ -81,6 +81,76 @@ class DeclarationHead {
   };
   enum class ClassKey { kNone, kClass, kEnum };
 
+  // The name a parameter list would belong to: a word with the `A::`
+  // qualifiers written right before it (`A::B::f`, `A::~A`).
+  class QualifiedName {
+   public:
+    void Add(const HeadToken& token);
+    // An operator's name starts afresh at `operator`.
+    void Break() { reading_ = after_scope_ = false; }
+    void ExtendTo(size_t end) { end_ = end; }
+    size_t begin() const { return begin_; }
+    size_t end() const { return end_; }
+
+   private:
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    bool reading_ = false;      // the last tokens are a qualified name
+    bool after_scope_ = false;  // and the last of them is `::`
+  };
+
+  // The parameter list of a template head, `<...>` after `template`.
+  class TemplateAngles {
+   public:
+    void AfterTemplate() { after_template_ = true; }
+    // True when `token` belongs to the list, its opening `<` included.
+    bool Take(const HeadToken& token);
+    // Any other token: a `<` no longer opens a list.
+    void Forget() { after_template_ = false; }
+    bool open() const { return depth_ > 0; }
+    void Abandon() { depth_ = 0; }
+
+   private:
+    bool after_template_ = false;  // the last token is `template`
+    int depth_ = 0;
+  };
+
+  // The tokens of an operator's name after `operator`, up to the
+  // parenthesis group of its parameters.
+  class OperatorName {
+   public:
+    void Begin() {
+      active_ = true;
+      tokens_ = 0;
+    }
+    bool active() const { return active_; }
+    // Whether `token` is the parameter list, which ends the name:
+    // `operator()` takes its first, empty group as its name.
+    bool EndsAt(const HeadToken& token) const {
+      return token.kind == HeadToken::kParens && !(tokens_ == 0 && token.empty);
+    }
+    void Take() { ++tokens_; }
+    void End() { active_ = false; }
+
+   private:
+    bool active_ = false;
+    int tokens_ = 0;
+  };
+
+  // A K&R definition: an identifier list, then declarations of its
+  // parameters up to the body. What its head was carries over those
+  // declarations.
+  struct KnrHead {
+    bool pending = false;
+    int line = 0;
+    size_t offset = 0;
+    size_t name_begin = 0;
+    size_t name_end = 0;
+  };
+
+  // `token` as the head's own grammar reads it, once template lists and
+  // operator names have had theirs.
+  void AddToHead(const HeadToken& token);
   void AddWord(std::string_view word);
   void AddPunct(std::string_view punct);
   void AddParens(const HeadToken& group);
@@ -92,12 +162,8 @@ class DeclarationHead {
   bool empty_ = true;
   int start_line_ = 0;
   size_t start_offset_ = 0;
-  // The name being read (a word and the `A::` before it) and the name of
-  // the last parameter list's function.
-  size_t candidate_begin_ = 0;
-  size_t candidate_end_ = 0;
-  bool in_qualified_name_ = false;
-  bool after_scope_ = false;
+  QualifiedName candidate_;
+  // The name of the last parameter list's function.
   size_t name_begin_ = 0;
   size_t name_end_ = 0;
   HeadToken::Kind prev_kind_ = HeadToken::kPunct;
@@ -105,11 +171,9 @@ class DeclarationHead {
   ClassKey class_key_ = ClassKey::kNone;
   int words_after_class_key_ = 0;
   bool saw_namespace_ = false;
-  bool linkage_ = false;         // the last tokens are `extern "..."`
-  bool after_template_ = false;  // the last token is `template`
-  int angle_depth_ = 0;          // inside a template parameter list
-  bool in_operator_name_ = false;
-  int operator_name_tokens_ = 0;
+  bool linkage_ = false;  // the last tokens are `extern "..."`
+  TemplateAngles angles_;
+  OperatorName operator_name_;
   bool params_names_only_ = false;
   bool tokens_after_params_ = false;
   bool saw_try_ = false;
@@ -118,13 +182,9 @@ class DeclarationHead {
   // declares a variable, whose braces initialise it.
   bool pointer_to_function_ = false;
   bool skip_token_ = false;  // the token just added ended a label
-  // K&R: an identifier list followed by declarations up to `;`.
+  // The declaration so far may be a K&R identifier list.
   bool knr_candidate_ = false;
-  bool knr_pending_ = false;
-  int knr_line_ = 0;
-  size_t knr_offset_ = 0;
-  size_t knr_name_begin_ = 0;
-  size_t knr_name_end_ = 0;
+  KnrHead knr_;
 };
 
 }  // namespace qvb

@@ -5,6 +5,7 @@
 
 #include "pipeline/diagram_frame.h"
 #include "platform/display_width.h"
+#include "platform/utf8.h"
 
 namespace qvb {
 
@@ -33,41 +34,13 @@ inline unsigned char ByteAt(std::string_view text, size_t at) {
 
 // The length of the well-formed UTF-8 character of two to four bytes that
 // starts at `at` and ends by `end`, with its code point; 0 when there is
-// none. Overlong forms, surrogates and code points past U+10FFFF are not
-// well formed.
-size_t Utf8Char(std::string_view text, size_t at, size_t end,
-                char32_t* code_point) {
-  const unsigned char lead = ByteAt(text, at);
-  size_t length;
-  char32_t value;
-  // The bounds of the second byte; those of the later ones are 80-BF.
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (end - at < length) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    const unsigned char next = ByteAt(text, at + k);
-    if (next < low || next > high) return 0;
-    low = 0x80;
-    high = 0xBF;
-    value = (value << 6) | (next & 0x3F);
-  }
-  *code_point = value;
-  return length;
+// none.
+size_t Utf8CharLength(std::string_view text, size_t at, size_t end,
+                      char32_t* code_point) {
+  const Utf8Char c = DecodeUtf8At(text.substr(0, end), at);
+  if (!c.well_formed || c.length < 2) return 0;
+  *code_point = c.code_point;
+  return c.length;
 }
 
 // 2 when a GBK pair starts at `at` and ends by `end`, else 0.
@@ -122,8 +95,8 @@ void WriteRows(std::string_view text, int half, TextWriter& out) {
         continue;
       }
       char32_t code_point = 0;
-      size_t length =
-          utf8 ? Utf8Char(text, i, end, &code_point) : GbkChar(text, i, end);
+      size_t length = utf8 ? Utf8CharLength(text, i, end, &code_point)
+                           : GbkChar(text, i, end);
       for (size_t k = 1; k < length; ++k) {
         if (frame[i + k]) length = 0;
       }
@@ -150,21 +123,9 @@ void WriteRows(std::string_view text, int half, TextWriter& out) {
 
 }  // namespace
 
-void WriteDiagramGb(std::string_view diagram_text, TextWriter& out) {
-  WriteRows(diagram_text, 0, out);
-}
-
-void WriteDiagramUtf8(std::string_view diagram_text, TextWriter& out) {
-  WriteRows(diagram_text, 1, out);
-}
-
 void WriteDiagram(std::string_view diagram_text, TextMode mode,
                   TextWriter& out) {
-  if (mode == TextMode::GbMode) {
-    WriteDiagramGb(diagram_text, out);
-  } else {
-    WriteDiagramUtf8(diagram_text, out);
-  }
+  WriteRows(diagram_text, mode == TextMode::GbMode ? 0 : 1, out);
 }
 
 }  // namespace qvb

@@ -28,11 +28,11 @@ size_t RowWidth(std::string_view text);
 //
 // Each row is read from left to right. A character of the output's
 // encoding that takes more than one byte (a well-formed UTF-8 sequence in
-// WriteDiagramUtf8; in WriteDiagramGb a GBK pair, a lead byte 81-FE and a
+// UTF-8 mode; in GB2312 mode a GBK pair, a lead byte 81-FE and a
 // trail byte 40-7E or 80-FE) is text when it starts where the reading
 // stands, ends within the row and holds no byte of the frame (FrameBytes):
 // its bytes are written unchanged. Otherwise the byte where the reading
-// stands is written alone, a box code as its glyph from the member's half
+// stands is written alone, a box code as its glyph from the mode's half
 // of kBoxGlyphs and any other byte unchanged. So a box code is drawn as a
 // glyph unless it belongs to such a text character, and a byte drawn as a
 // glyph never starts one. A diagram whose text is ASCII and whose box
@@ -42,14 +42,10 @@ size_t RowWidth(std::string_view text);
 // bytes on screen (DisplayWidth: 2 for East Asian wide ones, 0 for
 // combining marks); every other byte, ill-formed ones included, counts one
 // column, as do the glyphs. So that the borders stay in line,
-// WriteDiagramUtf8 writes as many spaces as the text since the last glyph
+// UTF-8 mode writes as many spaces as the text since the last glyph
 // of the row lost in columns right before the next glyph, which is that
 // cell's right border, or at the end of the row when no glyph follows.
 // GBK characters take as many columns as bytes and need no padding.
-void WriteDiagramGb(std::string_view diagram_text, TextWriter& out);
-void WriteDiagramUtf8(std::string_view diagram_text, TextWriter& out);
-
-// The member that `mode` selects.
 void WriteDiagram(std::string_view diagram_text, TextMode mode,
                   TextWriter& out);
 

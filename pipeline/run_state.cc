@@ -4,7 +4,7 @@ namespace qvb {
 
 std::string DiagramPath(const RunState& state) {
   if (!state.diagram_path.empty()) return state.diagram_path;
-  return state.program_dir + kDiagramFileName;
+  return state.output_dir + kDiagramFileName;
 }
 
 void OpenSourceFile(RunState& state) {

@@ -18,10 +18,13 @@ inline constexpr char kDiagramFileName[] = "x.ns.txt";
 
 struct RunState {
   TextMode text_mode = TextMode::Utf8Mode;
-  // Directory of the executable, with its trailing '/'.
-  std::string program_dir;
+  // The folder the diagram file and the run's copies of the source (the
+  // clipboard's text, the UTF-8 and GBK copies) are written to, with its
+  // trailing '/': the window's output folder, or the command line's
+  // private temporary folder.
+  std::string output_dir;
   // When not empty, the diagram file is written here instead of
-  // program_dir + kDiagramFileName (same bytes either way).
+  // output_dir + kDiagramFileName (same bytes either way).
   std::string diagram_path;
   std::string source_path;
   std::unique_ptr<TextReader> source_file;

@@ -4,24 +4,14 @@
 #include <array>
 #include <utility>
 
+#include "lex/word_units.h"
+
 namespace qvb {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-constexpr std::array<bool, 256> MakeWordBytes() {
-  std::array<bool, 256> word{};
-  for (int c = 0; c < 256; ++c) {
-    word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-              (c >= '0' && c <= '9') || c == '_' || c == '$' || c >= 0x80;
-  }
-  return word;
-}
-constexpr std::array<bool, 256> kWordBytes = MakeWordBytes();
-
-bool IsWordByte(char c) { return kWordBytes[static_cast<unsigned char>(c)]; }
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
@@ -41,13 +31,13 @@ size_t TokenLength(std::string_view code, size_t i) {
       const char e = code[j - 1];
       const bool sign = (d == '+' || d == '-') &&
                         (e == 'e' || e == 'E' || e == 'p' || e == 'P');
-      if (!IsWordByte(d) && d != '.' && d != '\'' && !sign) break;
+      if (!IsWordUnit(d) && d != '.' && d != '\'' && !sign) break;
       ++j;
     }
     return j - i;
   }
-  if (IsWordByte(c)) {
-    while (j < n && IsWordByte(code[j])) ++j;
+  if (IsWordUnit(c)) {
+    while (j < n && IsWordUnit(code[j])) ++j;
     return j - i;
   }
   // The bracket digraphs; `<::` is `<` and `::` unless a `:` or `>`
@@ -91,7 +81,7 @@ void SourceScanner::FeedCode(std::string_view run, int line, size_t offset) {
     const size_t len = TokenLength(run, i);
     HeadToken token;
     token.kind =
-        IsWordByte(run[i]) || (len > 1 && run[i] == '.' && IsDigit(run[i + 1]))
+        IsWordUnit(run[i]) || (len > 1 && run[i] == '.' && IsDigit(run[i + 1]))
             ? HeadToken::kWord
             : HeadToken::kPunct;
     token.text = run.substr(i, len);

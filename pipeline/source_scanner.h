@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "pipeline/conditional_directive.h"
+#include "lex/conditional_directive.h"
+#include "lex/source_lexer.h"
+#include "pipeline/body_collector.h"
 #include "pipeline/declaration_head.h"
-#include "pipeline/source_lexer.h"
 #include "platform/text_writer.h"
 
 namespace qvb {

@@ -1,8 +1,8 @@
 #include "pipeline/source_walk.h"
 
+#include "lex/source_lexer.h"
 #include "pipeline/body_collector.h"
 #include "pipeline/function_choice.h"
-#include "pipeline/source_lexer.h"
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/text_writer.h"

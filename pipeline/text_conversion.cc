@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "lex/source_lexer.h"
 #include "pipeline/body_collector.h"
 #include "pipeline/diagram_writer.h"
 #include "pipeline/function_choice.h"
-#include "pipeline/source_lexer.h"
 #include "pipeline/source_scanner.h"
 #include "platform/text_writer.h"
 

@@ -1,16 +1,16 @@
 #include "pipeline/text_mode.h"
 
-#include "platform/language_id.h"
+#include "platform/locale_language.h"
 
 namespace qvb {
 
-TextMode TextModeForLocale(uint16_t language_id, bool gb_charset) {
-  return language_id == kLangChineseChina && gb_charset ? TextMode::GbMode
-                                                        : TextMode::Utf8Mode;
+TextMode TextModeForLocale(std::string_view language, bool gb_charset) {
+  return language == "zh_CN" && gb_charset ? TextMode::GbMode
+                                           : TextMode::Utf8Mode;
 }
 
 TextMode SystemTextMode() {
-  return TextModeForLocale(SystemDefaultLangId(), SystemCharsetIsGb());
+  return TextModeForLocale(SystemLanguage(), SystemCharsetIsGb());
 }
 
 }  // namespace qvb

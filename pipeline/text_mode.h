@@ -3,20 +3,20 @@
 #ifndef QVB_PIPELINE_TEXT_MODE_H_
 #define QVB_PIPELINE_TEXT_MODE_H_
 
-#include <cstdint>
+#include <string_view>
 
 namespace qvb {
 
 // The run-wide character-set mode, fixed once at start-up.
 enum class TextMode { GbMode, Utf8Mode };
 
-// GbMode when the language is 2052 (Chinese, People's Republic of China)
+// GbMode when the language is zh_CN (Chinese, People's Republic of China)
 // and the locale's character set is of the GB family; Utf8Mode otherwise.
 // With zh_CN.UTF-8, today's usual Chinese locale, every terminal and
 // editor works in UTF-8, where GB bytes would be garbage.
-TextMode TextModeForLocale(uint16_t language_id, bool gb_charset);
+TextMode TextModeForLocale(std::string_view language, bool gb_charset);
 
-// TextModeForLocale of the system's language (SystemDefaultLangId) and
+// TextModeForLocale of the system's language (SystemLanguage) and
 // character set (SystemCharsetIsGb).
 TextMode SystemTextMode();
 

@@ -17,6 +17,8 @@
 #include "platform/errors.h"
 #include "platform/host_port.h"
 #include "server/duration_text.h"
+#include "server/poll_timeout.h"
+#include "server/soap_endpoint.h"
 
 namespace qvb {
 namespace {
@@ -33,11 +35,6 @@ constexpr int kListenBacklog = 1024;
 // the answer before the client has read it.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr size_t kReadChunk = 16 * 1024;
-
-int Milliseconds(Clock::duration wait) {
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-  return static_cast<int>(std::clamp<long long>(ms, 0, 3600 * 1000));
-}
 
 void AddressText(const sockaddr_storage& addr, std::string* ip, int* port) {
   char text[INET6_ADDRSTRLEN] = "";
@@ -229,8 +226,9 @@ void ConnectionAcceptor::Refuse(Pending& p, int status,
   const std::string body = reason + "\n";
   const std::string answer =
       "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) +
-      "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+      "\r\nContent-Type: " + kTextContentType +
+      "\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
   // A fresh connection's send buffer takes these few bytes at once; a
   // client that does not read them loses nothing it could use.
   (void)!::send(p.connection.fd, answer.data(), answer.size(),
@@ -326,7 +324,7 @@ void ConnectionAcceptor::Run() {
     }
     int timeout = next == Clock::time_point::max()
                       ? -1
-                      : Milliseconds(next - Clock::now());
+                      : PollTimeout(next - Clock::now());
     if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
       continue;
     }

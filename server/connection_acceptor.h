@@ -38,8 +38,9 @@ class ConnectionAcceptor {
  public:
   // At most this many connections are open at once (waiting for headers,
   // queued or being served); further ones wait in the system's backlog.
-  // Below FD_SETSIZE with room to spare, since the HTTP library refuses
-  // sockets numbered above it.
+  // Each holds a descriptor and up to kMaxHeaderBytes of buffer; half the
+  // usual limit of 1024 open files leaves the rest to the log, the sources
+  // and whatever else the process opens.
   static constexpr int kMaxOpenConnections = 512;
   // A header section larger than this gets 431.
   static constexpr size_t kMaxHeaderBytes = 64 * 1024;

@@ -9,15 +9,9 @@
 #include <cstring>
 #include <utility>
 
+#include "server/poll_timeout.h"
+
 namespace qvb {
-namespace {
-
-int Milliseconds(std::chrono::nanoseconds wait) {
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-  return static_cast<int>(std::clamp<long long>(ms, 0, 24 * 3600 * 1000));
-}
-
-}  // namespace
 
 ConnectionStream::ConnectionStream(AcceptedConnection connection, Timing timing)
     : connection_(std::move(connection)), timing_(timing) {}
@@ -38,7 +32,7 @@ bool ConnectionStream::WaitFor(short events, bool reading) const {
       }
     }
     pollfd p{connection_.fd, events, 0};
-    int ready = ::poll(&p, 1, Milliseconds(wait));
+    int ready = ::poll(&p, 1, PollTimeout(wait));
     if (ready > 0) return true;
     if (ready < 0 && errno == EINTR) continue;
     if (reading) {

@@ -36,7 +36,6 @@ constexpr std::chrono::milliseconds kWriteLimit{10'000};
 // Routing matches paths with std::regex, whose matcher recurses once per
 // character: longer paths are turned away before they reach it.
 constexpr size_t kMaxPathBytes = 2048;
-constexpr char kTextContentType[] = "text/plain; charset=utf-8";
 // Request bodies converted at the same time. The engine's working memory is
 // a few tens of times the body, so this keeps a burst of the largest bodies
 // to a few gigabytes; small bodies never wait.
@@ -116,7 +115,8 @@ std::string TooLargeText() {
 struct ConversionServer::Impl {
   RequestObserver* observer = nullptr;
   ServerLimits limits;
-  mutable ByteBudget budget{kConversionBudgetBytes};
+  ByteBudget own_budget{kConversionBudgetBytes};
+  ByteBudget* budget = &own_budget;
   DiagramDrawing draw;
   std::string host;
   std::unique_ptr<RequestRouter> router;
@@ -248,7 +248,7 @@ void ConversionServer::Impl::ReadBodyAndRoute(
   // meanwhile, and one that sends little that inflates to much holds what
   // its conversion will really cost.
   std::optional<ByteBudgetLease> lease;
-  if (!body.empty()) lease.emplace(budget, body.size());
+  if (!body.empty()) lease.emplace(*budget, body.size());
   Route(req, res, body);
 }
 
@@ -351,16 +351,16 @@ void ConversionServer::Impl::Configure(RequestRouter& server) {
   server.Options(any, without_body);
 }
 
-ConversionServer::ConversionServer() : impl_(std::make_unique<Impl>()) {}
+ConversionServer::ConversionServer(DiagramDrawing draw, ByteBudget* budget)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->draw = std::move(draw);
+  if (budget != nullptr) impl_->budget = budget;
+}
 
 ConversionServer::~ConversionServer() { Stop(); }
 
 void ConversionServer::SetObserver(RequestObserver* observer) {
   impl_->observer = observer;
-}
-
-void ConversionServer::SetDrawing(DiagramDrawing draw) {
-  impl_->draw = std::move(draw);
 }
 
 void ConversionServer::SetLimits(const ServerLimits& limits) {
@@ -400,10 +400,6 @@ void ConversionServer::Start(const std::string& host, int port, int threads) {
 }
 
 int ConversionServer::Port() const { return impl_->port.load(); }
-
-bool ConversionServer::IsRunning() const { return impl_->acceptor != nullptr; }
-
-size_t ConversionServer::LeasedBytes() const { return impl_->budget.InUse(); }
 
 void ConversionServer::Stop() {
   Impl& impl = *impl_;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/byte_budget.h"
 #include "server/request_log.h"
 #include "server/soap_endpoint.h"
 
@@ -49,7 +50,12 @@ struct ServerLimits {
 // each other instead of taking the machine's memory.
 class ConversionServer {
  public:
-  ConversionServer();
+  // `draw` draws the diagrams; without one, the diagram engine. `budget`
+  // (may be null: the server's own, of kMaxXmlBytes) bounds the bytes of
+  // the requests being converted at once; one given outlives the server,
+  // and servers may share it.
+  explicit ConversionServer(DiagramDrawing draw = {},
+                            ByteBudget* budget = nullptr);
   // Stops the server if it runs.
   ~ConversionServer();
   ConversionServer(const ConversionServer&) = delete;
@@ -57,9 +63,6 @@ class ConversionServer {
 
   // Expects: not running. `observer` (may be null) outlives the server.
   void SetObserver(RequestObserver* observer);
-  // Expects: not running. What draws the diagrams; without one (or with
-  // an empty one), the diagram engine.
-  void SetDrawing(DiagramDrawing draw);
   // Expects: not running. The defaults are the service's own.
   void SetLimits(const ServerLimits& limits);
 
@@ -73,9 +76,6 @@ class ConversionServer {
 
   // The port connections are accepted on; 0 when not running.
   int Port() const;
-  bool IsRunning() const;
-  // The bytes of the conversion budget that requests hold now.
-  size_t LeasedBytes() const;
 
   // Drains: the health check answers 503 from now on, new connections are
   // refused, and every request already accepted (waiting for its headers,

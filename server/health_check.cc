@@ -9,7 +9,6 @@
 namespace qvb {
 namespace {
 
-constexpr char kTextContentType[] = "text/plain; charset=utf-8";
 // A branch and a loop: enough to take the engine through its layout.
 constexpr char16_t kProbeBody[] =
     u"int n = 0; while (n < 3) { if (n == 1) n += 2; else n++; } return n; }";

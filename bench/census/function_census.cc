@@ -13,8 +13,8 @@
 #include <exception>
 #include <string>
 
+#include "lex/source_lexer.h"
 #include "pipeline/body_collector.h"
-#include "pipeline/source_lexer.h"
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/text_reader.h"

@@ -19,13 +19,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/convert_body.h"
 #include "engine/diagram_engine.h"
 #include "pipeline/body_collector.h"
 #include "platform/memory_tuning.h"
 #include "protocol/service_binding.h"
 #include "protocol/soap_xml.h"
 #include "server/conversion_server.h"
-#include "service/convert_body.h"
 
 namespace {
 
@@ -152,8 +152,7 @@ int main(int argc, char** argv) {
     envelopes.push_back(qvb::BuildRequestEnvelope(wide));
     diagrams[wide.size()] = qvb::DrawDiagram(wide);
   }
-  qvb::ConversionServer bare;
-  bare.SetDrawing([&diagrams](std::u16string_view body) {
+  qvb::ConversionServer bare([&diagrams](std::u16string_view body) {
     auto it = diagrams.find(body.size());
     return it == diagrams.end() ? std::u16string() : it->second;
   });

@@ -24,13 +24,13 @@
 
 #include "diagram_stats.h"
 #include "engine/diagram_engine.h"
+#include "lex/source_lexer.h"
 #include "pipeline/body_collector.h"
-#include "pipeline/source_lexer.h"
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
-#include "tests/engine/diagram_checks.h"
+#include "testing/diagram_checks.h"
 
 namespace {
 

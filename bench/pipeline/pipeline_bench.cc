@@ -66,7 +66,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
 double TimePipeline(const std::string& source, const std::string& dir) {
   qvb::RunState state;
   state.text_mode = qvb::TextMode::Utf8Mode;
-  state.program_dir = dir;
+  state.output_dir = dir;
   state.source_path = source;
   NullConverter converter;
   state.converter = &converter;

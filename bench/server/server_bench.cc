@@ -16,14 +16,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/convert_body.h"
+#include "client/service_client.h"
+#include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "platform/memory_tuning.h"
 #include "protocol/soap_xml.h"
 #include "server/embedded_service.h"
 #include "server/soap_endpoint.h"
-#include "service/convert_body.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_client.h"
 
 namespace {
 
@@ -121,16 +121,15 @@ int main() {
   }
 
   qvb::EmbeddedService service;
-  qvb::EmbeddedService bare([&diagrams](qvb::ConversionServer& server) {
-    server.SetDrawing([&diagrams](std::u16string_view body) {
-      auto it = diagrams.find(body.size());
-      return it == diagrams.end() ? std::u16string() : it->second;
-    });
+  qvb::ConversionServer bare([&diagrams](std::u16string_view body) {
+    auto it = diagrams.find(body.size());
+    return it == diagrams.end() ? std::u16string() : it->second;
   });
+  bare.Start("127.0.0.1", 0);
   const qvb::ServiceClientFactory factory =
       qvb::SoapClientFactory(service.Address());
   const std::string bare_url =
-      "http://" + bare.Address().HostPort() + qvb::kServicePath;
+      "http://127.0.0.1:" + std::to_string(bare.Port()) + qvb::kServicePath;
 
   // Warm-up, and a check that the service answers right.
   qvb::ServiceCallState call;

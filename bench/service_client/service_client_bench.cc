@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "client/convert_body.h"
+#include "client/service_client.h"
+#include "client/soap_client.h"
 #include "platform/memory_tuning.h"
 #include "protocol/soap_xml.h"
-#include "service/convert_body.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_client.h"
 
 namespace {
 

@@ -5,32 +5,33 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "form_fixture.h"
+#include "app/output_dir.h"
+#include "client/soap_body_converter.h"
+#include "client/soap_client.h"
 #include "pipeline/conversion_run.h"
 #include "platform/errors.h"
-#include "platform/program_dir.h"
 #include "server/embedded_service.h"
-#include "service/soap_body_converter.h"
-#include "service/soap_client.h"
+#include "tests/app/window_fixture.h"
 
 namespace qvb {
 namespace {
 
 using std::string_literals::operator""s;
 
-class CommandsTest : public FormTest {
+class CommandsTest : public MainWindowTest {
  public:
   std::pair<bool, bool> Buttons() {
-    return {Form().BCRun->isEnabled(), Form().BClipRun->isEnabled()};
+    return {Window().ConvertFileButton->isEnabled(),
+            Window().ConvertClipboardButton->isEnabled()};
   }
-  std::string Diagram() { return ReadBytes(program_dir_ + "x.ns.txt"); }
+  std::string Diagram() { return ReadBytes(output_dir_ + "x.ns.txt"); }
 };
 
 TEST_F(CommandsTest, MessagesEndTheCommandAndNothingElseHappens) {
   struct Case {
     const char* what;
     std::function<void(CommandsTest&)> setup;
-    void (TForm1::*command)();
+    void (MainWindow::*command)();
     ShownMessage message;
     int clipboard_reads;
   } cases[] = {
@@ -39,7 +40,7 @@ TEST_F(CommandsTest, MessagesEndTheCommandAndNothingElseHappens) {
          t.probe_answers_ = {};
          WriteBytes(t.work_dir_ + "c1.c", "int a;\n");
        },
-       &TForm1::BCRunClick,
+       &MainWindow::ConvertFile,
        {QMessageBox::NoIcon, kTitle, "Internet not connected! "},
        0},
       {"no internet, Clip->VoNS",
@@ -47,45 +48,46 @@ TEST_F(CommandsTest, MessagesEndTheCommandAndNothingElseHappens) {
          t.probe_answers_ = {};
          t.clipboard_ = "int a;";
        },
-       &TForm1::BClipRunClick,
+       &MainWindow::ConvertClipboard,
        {QMessageBox::NoIcon, kTitle, "Internet not connected! "},
        0},
       {"missing file",
-       [](CommandsTest& t) { t.Form().Edit1->setText("missing.c"); },
-       &TForm1::BCRunClick,
+       [](CommandsTest& t) { t.Window().SourcePathEdit->setText("missing.c"); },
+       &MainWindow::ConvertFile,
        {QMessageBox::NoIcon, kTitle, "File not found!"},
        0},
       {"a directory",
        [](CommandsTest& t) {
          std::filesystem::create_directory(t.work_dir_ + "dir.c");
-         t.Form().Edit1->setText(QString::fromStdString(t.work_dir_ + "dir.c"));
+         t.Window().SourcePathEdit->setText(
+             QString::fromStdString(t.work_dir_ + "dir.c"));
        },
-       &TForm1::BCRunClick,
+       &MainWindow::ConvertFile,
        {QMessageBox::NoIcon, kTitle, "File not found!"},
        0},
       {"nothing on the clipboard",
        [](CommandsTest&) {},
-       &TForm1::BClipRunClick,
+       &MainWindow::ConvertClipboard,
        {QMessageBox::Information, "Information",
         "There is no text on the Clipboard"},
        1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    form_.reset();
+    window_.reset();
     messages_.clear();
     clipboard_reads_ = 0;
     clipboard_.reset();
-    probe_answers_ = {{"http://probe-one/ ", true}};
+    probe_answers_ = {{"http://127.0.0.1:1/ ", true}};
     c.setup(*this);
     std::vector<std::string> work_before = Entries(work_dir_);
-    (Form().*c.command)();
+    (Window().*c.command)();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].icon, c.message.icon);
     EXPECT_EQ(messages_[0].title, c.message.title);
     EXPECT_EQ(messages_[0].text, c.message.text);
     EXPECT_EQ(clipboard_reads_, c.clipboard_reads);
-    EXPECT_EQ(Entries(program_dir_), std::vector<std::string>{});
+    EXPECT_EQ(Entries(output_dir_), std::vector<std::string>{});
     EXPECT_EQ(Entries(work_dir_), work_before);
     EXPECT_EQ(Buttons(), std::make_pair(true, true));
     EXPECT_TRUE(service_->bodies.empty());
@@ -93,20 +95,20 @@ TEST_F(CommandsTest, MessagesEndTheCommandAndNothingElseHappens) {
 }
 
 TEST_F(CommandsTest, SecondProbeUrlIsTriedWhenTheFirstFails) {
-  probe_answers_ = {{"http://probe-one/ ", false},
-                    {"http://probe-two/ ", true}};
-  WriteBytes(program_dir_ + "c1.c", "int a;\r\n");  // the field's default
-  Form().BCRunClick();
+  probe_answers_ = {{"http://127.0.0.1:1/ ", false},
+                    {"http://127.0.0.1:2/ ", true}};
+  WriteBytes(output_dir_ + "c1.c", "int a;\r\n");  // the field's default
+  Window().ConvertFile();
   EXPECT_TRUE(messages_.empty());
-  EXPECT_EQ(probed_, (std::vector<std::string>{"http://probe-one/ ",
-                                               "http://probe-two/ "}));
+  EXPECT_EQ(probed_, (std::vector<std::string>{"http://127.0.0.1:1/ ",
+                                               "http://127.0.0.1:2/ "}));
   EXPECT_EQ(Diagram(), "\xEF\xBB\xBFint a;\r\n"s);
   EXPECT_EQ(Buttons(), std::make_pair(false, true));
 
   probed_.clear();
-  probe_answers_["http://probe-one/ "] = true;
-  Form().BClipRunClick();  // no clipboard text: a message, after one probe
-  EXPECT_EQ(probed_, std::vector<std::string>{"http://probe-one/ "});
+  probe_answers_["http://127.0.0.1:1/ "] = true;
+  Window().ConvertClipboard();  // no clipboard text: a message, after one probe
+  EXPECT_EQ(probed_, std::vector<std::string>{"http://127.0.0.1:1/ "});
 }
 
 TEST_F(CommandsTest, ClipboardCopyBytes) {
@@ -132,15 +134,15 @@ TEST_F(CommandsTest, ClipboardCopyBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    form_.reset();
+    window_.reset();
     mode_ = c.mode;
     clipboard_ = c.text;
-    Form().BClipRunClick();
+    Window().ConvertClipboard();
     EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), c.copy);
-    EXPECT_EQ(Form().State().source_path, program_dir_ + "c1.c");
+    EXPECT_EQ(ReadBytes(output_dir_ + "c1.c"), c.copy);
+    EXPECT_EQ(Window().State().source_path, output_dir_ + "c1.c");
     // The text control keeps the text, with its line ends as LF.
-    EXPECT_EQ(Form().Memo1->toPlainText(),
+    EXPECT_EQ(Window().ClipboardHolder->toPlainText(),
               QString(c.text).replace("\r\n", "\n").replace('\r', '\n'));
     EXPECT_EQ(Buttons(), std::make_pair(true, false));
     // The copy is what was converted.
@@ -151,11 +153,11 @@ TEST_F(CommandsTest, ClipboardCopyBytes) {
 
 TEST_F(CommandsTest, EditDefaultConvertsTheClipboardCopy) {
   clipboard_ = "int f(void)\n{\n  return 1;\n}\n";
-  Form().BClipRunClick();
+  Window().ConvertClipboard();
   std::string from_clipboard = Diagram();
-  std::filesystem::remove(program_dir_ + "x.ns.txt");
-  ASSERT_EQ(Form().Edit1->text(), "c1.c");
-  Form().BCRunClick();
+  std::filesystem::remove(output_dir_ + "x.ns.txt");
+  ASSERT_EQ(Window().SourcePathEdit->text(), "c1.c");
+  Window().ConvertFile();
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(Diagram(), from_clipboard);
   EXPECT_EQ(service_->bodies.size(), 2u);
@@ -167,19 +169,19 @@ TEST_F(CommandsTest, EditDefaultConvertsTheClipboardCopy) {
 TEST_F(CommandsTest, TheClipboardCopyStaysBesideTheDiagram) {
   WriteBytes(work_dir_ + "c1.c", "the user's own");
   clipboard_ = "int a;";
-  Form().BClipRunClick();
+  Window().ConvertClipboard();
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(ReadBytes(work_dir_ + "c1.c"), "the user's own");
-  EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), "int a;\r\n\r\n");
+  EXPECT_EQ(ReadBytes(output_dir_ + "c1.c"), "int a;\r\n\r\n");
   EXPECT_EQ(Entries(work_dir_), std::vector<std::string>{"c1.c"});
 
   // /proc takes no file, whoever asks.
   ASSERT_EQ(chdir("/proc"), 0);
-  form_.reset();
+  window_.reset();
   clipboard_ = "int b;";
-  Form().BClipRunClick();
+  Window().ConvertClipboard();
   EXPECT_TRUE(messages_.empty());
-  EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), "int b;\r\n\r\n");
+  EXPECT_EQ(ReadBytes(output_dir_ + "c1.c"), "int b;\r\n\r\n");
   EXPECT_EQ(chdir(work_dir_.c_str()), 0);
 }
 
@@ -187,40 +189,40 @@ TEST_F(CommandsTest, EnabledStatesFollowTheCommands) {
   WriteBytes(work_dir_ + "c1.c", "int a;\n");
   clipboard_ = "int b;";
   dialog_answers_ = {std::nullopt, std::nullopt};
-  TForm1& f = Form();
+  MainWindow& f = Window();
   // "VoNS->Show" moves the current directory; keep naming the same file.
-  f.Edit1->setText(QString::fromStdString(work_dir_ + "c1.c"));
+  f.SourcePathEdit->setText(QString::fromStdString(work_dir_ + "c1.c"));
   struct Step {
     const char* what;
     std::function<void()> act;
     std::pair<bool, bool> buttons;
   } steps[] = {
       {"created", [] {}, {true, true}},
-      {"C->VoNS", [&] { f.BCRunClick(); }, {false, true}},
-      {"Clip->VoNS", [&] { f.BClipRunClick(); }, {false, false}},
+      {"C->VoNS", [&] { f.ConvertFile(); }, {false, true}},
+      {"Clip->VoNS", [&] { f.ConvertClipboard(); }, {false, false}},
       {"Open, cancelled",
        [&] {
-         f.BOpenClick();
-         f.Edit1->setText(QString::fromStdString(work_dir_ + "c1.c"));
+         f.ChooseSourceFile();
+         f.SourcePathEdit->setText(QString::fromStdString(work_dir_ + "c1.c"));
        },
        {true, true}},
-      {"Clip->VoNS", [&] { f.BClipRunClick(); }, {true, false}},
-      {"VoNS->Show", [&] { f.VoNSShowClick(); }, {true, true}},
-      {"C->VoNS", [&] { f.BCRunClick(); }, {false, true}},
+      {"Clip->VoNS", [&] { f.ConvertClipboard(); }, {true, false}},
+      {"VoNS->Show", [&] { f.ShowDiagram(); }, {true, true}},
+      {"C->VoNS", [&] { f.ConvertFile(); }, {false, true}},
       {"Clip->VoNS at a message",
        [&] {
          probe_answers_ = {};
-         f.BClipRunClick();
-         probe_answers_ = {{"http://probe-one/ ", true}};
+         f.ConvertClipboard();
+         probe_answers_ = {{"http://127.0.0.1:1/ ", true}};
        },
        {false, true}},
-      {"Open, cancelled", [&] { f.BOpenClick(); }, {true, true}},
+      {"Open, cancelled", [&] { f.ChooseSourceFile(); }, {true, true}},
       {"C->VoNS failing",
        [&] {
-         f.Edit1->setText(QString::fromStdString(work_dir_ + "f.c"));
+         f.SourcePathEdit->setText(QString::fromStdString(work_dir_ + "f.c"));
          WriteBytes(work_dir_ + "f.c", "int f(void) { return 1; }\n");
          service_->fail = [] { throw ServiceError("Internal Server Error"); };
-         f.BCRunClick();
+         f.ConvertFile();
          ASSERT_FALSE(messages_.empty());
          EXPECT_EQ(messages_.back().text, "Internal Server Error.");
        },
@@ -230,9 +232,9 @@ TEST_F(CommandsTest, EnabledStatesFollowTheCommands) {
     s.act();
     EXPECT_EQ(Buttons(), s.buttons) << s.what;
   }
-  EXPECT_TRUE(f.BOpen->isEnabled());
-  EXPECT_TRUE(f.BClose->isEnabled());
-  EXPECT_TRUE(f.VoNSShow->isEnabled());
+  EXPECT_TRUE(f.OpenButton->isEnabled());
+  EXPECT_TRUE(f.CloseButton->isEnabled());
+  EXPECT_TRUE(f.ShowDiagramButton->isEnabled());
 }
 
 TEST_F(CommandsTest, FailuresShowTheErrorBoxAndLeaveTheButtonEnabled) {
@@ -254,11 +256,11 @@ TEST_F(CommandsTest, FailuresShowTheErrorBoxAndLeaveTheButtonEnabled) {
   WriteBytes(work_dir_ + "f.c", "int f(void)\n{\n  return 1;\n}\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    form_.reset();
+    window_.reset();
     messages_.clear();
     service_->fail = c.fail;
-    Form().Edit1->setText("f.c");
-    Form().BCRunClick();
+    Window().SourcePathEdit->setText("f.c");
+    Window().ConvertFile();
     ASSERT_EQ(messages_.size(), c.shown.size());
     for (size_t i = 0; i < c.shown.size(); ++i) {
       EXPECT_EQ(messages_[i].icon, c.shown[i].icon);
@@ -269,7 +271,7 @@ TEST_F(CommandsTest, FailuresShowTheErrorBoxAndLeaveTheButtonEnabled) {
     // Clip->VoNS fails the same way and stays enabled too.
     messages_.clear();
     clipboard_ = "int g(void) { return 2; }";
-    Form().BClipRunClick();
+    Window().ConvertClipboard();
     EXPECT_EQ(messages_.size(), c.shown.size());
     EXPECT_EQ(Buttons(), std::make_pair(true, true));
   }
@@ -277,17 +279,17 @@ TEST_F(CommandsTest, FailuresShowTheErrorBoxAndLeaveTheButtonEnabled) {
 
 TEST_F(CommandsTest, UnwritableProgramDirInGbModeReachesTheErrorBox) {
   mode_ = TextMode::GbMode;
-  std::string missing = program_dir_ + "gone/";
-  program_dir_ = missing;
+  std::string missing = output_dir_ + "gone/";
+  output_dir_ = missing;
   WriteBytes(work_dir_ + "u.c", "/* \xE4\xB8\xAD */\n");
-  Form().Edit1->setText("u.c");
-  Form().BCRunClick();
+  Window().SourcePathEdit->setText("u.c");
+  Window().ConvertFile();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
   EXPECT_EQ(
       messages_[0].text.toStdString(),
       "cannot create " + missing + "x_ansi.C: No such file or directory.");
-  EXPECT_EQ(Form().State().source_path, missing + "x_ansi.C");
+  EXPECT_EQ(Window().State().source_path, missing + "x_ansi.C");
   EXPECT_EQ(Buttons(), std::make_pair(true, true));
 }
 
@@ -303,18 +305,18 @@ TEST_F(CommandsTest, Utf16SourcesAreReadAsTheirUtf8Text) {
     std::string source_path;
     std::string diagram;
   } cases[] = {
-      {TextMode::GbMode, program_dir_ + "x_ansi.C",
+      {TextMode::GbMode, output_dir_ + "x_ansi.C",
        "/* \xD6\xD0\xCE\xC4 */\r\nint a;\r\n\r\n"},
-      {TextMode::Utf8Mode, program_dir_ + "x_utf8.C",
+      {TextMode::Utf8Mode, output_dir_ + "x_utf8.C",
        "\xEF\xBB\xBF/* \xE4\xB8\xAD\xE6\x96\x87 */\r\nint a;\r\n"},
   };
   for (const Case& c : cases) {
-    form_.reset();
+    window_.reset();
     mode_ = c.mode;
-    Form().Edit1->setText("w.c");
-    Form().BCRunClick();
+    Window().SourcePathEdit->setText("w.c");
+    Window().ConvertFile();
     EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(Form().State().source_path, c.source_path);
+    EXPECT_EQ(Window().State().source_path, c.source_path);
     EXPECT_EQ(Diagram(), c.diagram);
   }
 }
@@ -327,35 +329,35 @@ TEST_F(CommandsTest, GbModeReadsUtf8ThroughTheCopyUtf8ModeReadsItUnchanged) {
     std::string source_path;
     std::string diagram;
   } cases[] = {
-      {TextMode::GbMode, program_dir_ + "x_ansi.C",
+      {TextMode::GbMode, output_dir_ + "x_ansi.C",
        "/* \xD6\xD0\xCE\xC4 */\r\nint a;\r\n\r\n"},
       {TextMode::Utf8Mode, "u.c", "\xEF\xBB\xBF" + source},
   };
   for (const Case& c : cases) {
-    form_.reset();
+    window_.reset();
     mode_ = c.mode;
-    Form().Edit1->setText("u.c");
-    Form().BCRunClick();
+    Window().SourcePathEdit->setText("u.c");
+    Window().ConvertFile();
     EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(Form().State().source_path, c.source_path);
+    EXPECT_EQ(Window().State().source_path, c.source_path);
     EXPECT_EQ(Diagram(), c.diagram);
   }
 }
 
 TEST_F(CommandsTest, OpenThenCancel) {
-  TForm1& f = Form();
+  MainWindow& f = Window();
   dialog_answers_ = {std::nullopt, "/src/a.c", std::nullopt};
-  f.BOpenClick();  // cancel at first use
-  EXPECT_EQ(f.Edit1->text(), "");
-  f.BOpenClick();  // a choice
-  EXPECT_EQ(f.Edit1->text(), "/src/a.c");
-  f.Edit1->setText("typed meanwhile.c");
-  f.BOpenClick();  // cancel puts the last choice back
-  EXPECT_EQ(f.Edit1->text(), "/src/a.c");
+  f.ChooseSourceFile();  // cancel at first use
+  EXPECT_EQ(f.SourcePathEdit->text(), "");
+  f.ChooseSourceFile();  // a choice
+  EXPECT_EQ(f.SourcePathEdit->text(), "/src/a.c");
+  f.SourcePathEdit->setText("typed meanwhile.c");
+  f.ChooseSourceFile();  // cancel puts the last choice back
+  EXPECT_EQ(f.SourcePathEdit->text(), "/src/a.c");
   EXPECT_EQ(f.ChosenPath(), "/src/a.c");
   ASSERT_EQ(dialog_calls_.size(), 3u);
   for (const auto& [dir, filter] : dialog_calls_) {
-    EXPECT_EQ(dir.toStdString(), program_dir_);
+    EXPECT_EQ(dir.toStdString(), output_dir_);
     EXPECT_EQ(filter,
               "Source files (*.c *.cpp *.cc *.cxx *.h *.hpp);;All files (*)");
   }
@@ -364,20 +366,20 @@ TEST_F(CommandsTest, OpenThenCancel) {
 }
 
 TEST_F(CommandsTest, ShowOpensTheDiagramFromTheProgramDirectory) {
-  TForm1& f = Form();
-  f.BCRun->setEnabled(false);
-  f.BClipRun->setEnabled(false);
-  f.VoNSShowClick();  // before any conversion: nothing is reported
+  MainWindow& f = Window();
+  f.ConvertFileButton->setEnabled(false);
+  f.ConvertClipboardButton->setEnabled(false);
+  f.ShowDiagram();  // before any conversion: nothing is reported
   EXPECT_EQ(opened_, std::vector<QString>{
-                         QString::fromStdString(program_dir_ + "x.ns.txt")});
-  EXPECT_EQ(dirs_set_, std::vector<std::string>{program_dir_});
-  EXPECT_EQ(std::filesystem::current_path().string() + "/", program_dir_);
+                         QString::fromStdString(output_dir_ + "x.ns.txt")});
+  EXPECT_EQ(dirs_set_, std::vector<std::string>{output_dir_});
+  EXPECT_EQ(std::filesystem::current_path().string() + "/", output_dir_);
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(Buttons(), std::make_pair(true, true));
   // Relative paths now resolve against the program directory.
   clipboard_ = "int a;";
-  f.BClipRunClick();
-  EXPECT_EQ(ReadBytes(program_dir_ + "c1.c"), "int a;\r\n\r\n");
+  f.ConvertClipboard();
+  EXPECT_EQ(ReadBytes(output_dir_ + "c1.c"), "int a;\r\n\r\n");
 }
 
 TEST_F(CommandsTest, ProgramDirThatCannotBeWrittenSendsOutputsToTheDataFolder) {
@@ -387,14 +389,14 @@ TEST_F(CommandsTest, ProgramDirThatCannotBeWrittenSendsOutputsToTheDataFolder) {
   const std::string data = OutputDir("/proc/self/");
   unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(data, work_dir_ + "data/quorvimble/");
-  program_dir_ = data;
+  output_dir_ = data;
   mode_ = TextMode::GbMode;
   WriteBytes(work_dir_ + "u.c", "int f(void) { /* \xE4\xB8\xAD */ }\n");
-  Form().Edit1->setText("u.c");
-  Form().BCRunClick();
+  Window().SourcePathEdit->setText("u.c");
+  Window().ConvertFile();
   EXPECT_TRUE(messages_.empty()) << messages_[0].text.toStdString();
   EXPECT_EQ(Entries(data), (std::vector<std::string>{"x.ns.txt", "x_ansi.C"}));
-  Form().VoNSShowClick();
+  Window().ShowDiagram();
   EXPECT_EQ(opened_,
             std::vector<QString>{QString::fromStdString(data + "x.ns.txt")});
 }
@@ -402,8 +404,8 @@ TEST_F(CommandsTest, ProgramDirThatCannotBeWrittenSendsOutputsToTheDataFolder) {
 TEST_F(CommandsTest, ASourceThatCannotBeReadIsNamedInTheErrorBox) {
   // It exists, so the fixed "File not found!" does not apply; the read
   // fails, and the error box names the path and the reason.
-  Form().Edit1->setText("/proc/self/mem");
-  Form().BCRunClick();
+  Window().SourcePathEdit->setText("/proc/self/mem");
+  Window().ConvertFile();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
   EXPECT_EQ(messages_[0].text.toStdString(),
@@ -418,45 +420,45 @@ TEST_F(CommandsTest, TheCursorIsBusyWhileAConversionRuns) {
   };
   WriteBytes(work_dir_ + "two.c",
              "int a(void) { x(); }\nint b(void) { y(); }\n");
-  Form().Edit1->setText("two.c");
-  Form().BCRunClick();
+  Window().SourcePathEdit->setText("two.c");
+  Window().ConvertFile();
   EXPECT_EQ(busy, (std::vector<bool>{true, true}));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
   // Also when the run fails.
   service_->fail = [] { throw ServiceError("down"); };
-  Form().BCRunClick();
+  Window().ConvertFile();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].text.toStdString(), "down.");
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(CommandsTest, ShowGoesOnWhenTheDirectoryCannotBeEntered) {
-  program_dir_ += "gone/";
-  TForm1& f = Form();
-  f.BCRun->setEnabled(false);
-  f.VoNSShowClick();
+  output_dir_ += "gone/";
+  MainWindow& f = Window();
+  f.ConvertFileButton->setEnabled(false);
+  f.ShowDiagram();
   EXPECT_EQ(opened_.size(), 1u);
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(Buttons(), std::make_pair(true, true));
 }
 
 TEST_F(CommandsTest, ProbeUrlFailureReachesTheErrorBox) {
-  FormSeams seams = Seams();
+  WindowSeams seams = Seams();
   seams.probe_urls = []() -> std::vector<std::string> {
     throw UsageError("VONS_SERVICE: bad port in \"h:x\"");
   };
-  TForm1 form(std::move(seams));
-  form.BCRunClick();
+  MainWindow window(std::move(seams));
+  window.ConvertFile();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].text, "VONS_SERVICE: bad port in \"h:x\".");
 }
 
 TEST_F(CommandsTest, CloseClosesTheWindow) {
-  Form().show();
-  ASSERT_TRUE(Form().isVisible());
-  Form().BClose->click();
-  EXPECT_FALSE(Form().isVisible());
+  Window().show();
+  ASSERT_TRUE(Window().isVisible());
+  Window().CloseButton->click();
+  EXPECT_FALSE(Window().isVisible());
 }
 
 // The whole road: a real source file, the window's button, the embedded
@@ -465,25 +467,25 @@ TEST_F(CommandsTest, ConvertsARealFixtureThroughTheEmbeddedService) {
   EmbeddedService embedded;
   for (TextMode mode : {TextMode::Utf8Mode, TextMode::GbMode}) {
     SCOPED_TRACE(mode == TextMode::GbMode ? "GbMode" : "Utf8Mode");
-    form_.reset();
+    window_.reset();
     mode_ = mode;
-    FormSeams seams = Seams();
+    WindowSeams seams = Seams();
     seams.new_service_client = SoapClientFactory(embedded.Address());
-    TForm1 form(std::move(seams));
+    MainWindow window(std::move(seams));
     for (const char* fixture : {"sum.c", "chinese.c"}) {
       SCOPED_TRACE(fixture);
       std::string path = std::string(QVB_APP_FIXTURES) + "/" + fixture;
-      form.Edit1->setText(QString::fromStdString(path));
-      form.BCRunClick();
+      window.SourcePathEdit->setText(QString::fromStdString(path));
+      window.ConvertFile();
       ASSERT_TRUE(messages_.empty()) << messages_[0].text.toStdString();
-      EXPECT_FALSE(form.BCRun->isEnabled());
+      EXPECT_FALSE(window.ConvertFileButton->isEnabled());
       std::string diagram = Diagram();
 
       // The same source through the pipeline directly, without the window.
       RunState direct;
       direct.text_mode = mode;
       direct.diagram_path = work_dir_ + "direct.ns.txt";
-      direct.source_path = form.State().source_path;
+      direct.source_path = window.State().source_path;
       SoapBodyConverter converter(SoapClientFactory(embedded.Address()));
       direct.converter = &converter;
       OpenSourceFile(direct);
@@ -506,11 +508,11 @@ TEST_F(CommandsTest, ConvertsARealFixtureThroughTheEmbeddedService) {
                                         ? "/* \xD6\xD0\xCE\xC4 */"
                                         : "/* \xE4\xB8\xAD\xE6\x96\x87 */";
         EXPECT_NE(diagram.find(comment), std::string::npos);
-        EXPECT_EQ(form.State().source_path,
-                  mode == TextMode::GbMode ? program_dir_ + "x_ansi.C" : path);
+        EXPECT_EQ(window.State().source_path,
+                  mode == TextMode::GbMode ? output_dir_ + "x_ansi.C" : path);
       }
-      form.VoNSShowClick();
-      EXPECT_TRUE(form.BCRun->isEnabled());
+      window.ShowDiagram();
+      EXPECT_TRUE(window.ConvertFileButton->isEnabled());
     }
   }
 }

@@ -11,34 +11,34 @@
 #include <QStringList>
 
 #include "app/window_arguments.h"
-#include "form_fixture.h"
+#include "tests/app/window_fixture.h"
 
 namespace qvb {
 namespace {
 
-class FeedbackTest : public FormTest {};
+class FeedbackTest : public MainWindowTest {};
 
 TEST_F(FeedbackTest, TheStatusLineSaysWhatHappened) {
-  TForm1& f = Form();
+  MainWindow& f = Window();
   EXPECT_EQ(f.StatusLine->text(), "");
 
-  f.Edit1->setText("  ");
-  f.BCRunClick();
+  f.SourcePathEdit->setText("  ");
+  f.ConvertFile();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].text, kEmptyFieldMessage);
   EXPECT_EQ(f.StatusLine->text(), "");
 
-  f.Edit1->setText("missing.c");
-  f.BCRunClick();
+  f.SourcePathEdit->setText("missing.c");
+  f.ConvertFile();
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[1].text, "File not found!");
   EXPECT_EQ(f.StatusLine->toolTip(), "Not found: missing.c");
 
   clipboard_ = "int f(void)\n{\n  return 1;\n}\n";
-  f.BClipRunClick();
+  f.ConvertClipboard();
   EXPECT_EQ(messages_.size(), 2u);
   const QString done =
-      QString::fromStdString("Done: " + program_dir_ + "x.ns.txt");
+      QString::fromStdString("Done: " + output_dir_ + "x.ns.txt");
   EXPECT_EQ(f.StatusLine->toolTip(), done);
   // Elided in the middle when it does not fit, the file's name kept.
   EXPECT_TRUE(f.StatusLine->text() == done ||
@@ -52,7 +52,7 @@ TEST_F(FeedbackTest, TheStatusLineSaysWhatHappened) {
   const QString chosen =
       "/home/someone/projects/" + QString(60, 'p') + "/examples/parser.c";
   dialog_answers_ = {chosen};
-  f.BOpenClick();
+  f.ChooseSourceFile();
   EXPECT_TRUE(f.StatusLine->text().startsWith("/home"));
   EXPECT_TRUE(f.StatusLine->text().endsWith(QString(QChar(0x2026)) +
                                             "/examples/parser.c") ||
@@ -62,12 +62,12 @@ TEST_F(FeedbackTest, TheStatusLineSaysWhatHappened) {
 
 TEST_F(FeedbackTest, ShowWithoutAViewerSaysWhereTheDiagramIs) {
   viewer_found_ = false;
-  Form().VoNSShowClick();
+  Window().ShowDiagram();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].icon, QMessageBox::Information);
   EXPECT_EQ(messages_[0].text,
             QString(kNoViewerMessage) +
-                QString::fromStdString(program_dir_ + "x.ns.txt"));
+                QString::fromStdString(output_dir_ + "x.ns.txt"));
 }
 
 TEST_F(FeedbackTest, CommandLine) {
@@ -98,11 +98,11 @@ TEST_F(FeedbackTest, CommandLine) {
 // build folder for a person to look at; here only checked to hold a
 // drawing and to differ where the status line stands.
 TEST_F(FeedbackTest, Screenshots) {
-  TForm1& f = Form();
+  MainWindow& f = Window();
   f.show();
   const QImage first = f.grab().toImage();
   clipboard_ = "int f(void)\n{\n  return 1;\n}\n";
-  f.BClipRunClick();
+  f.ConvertClipboard();
   const QImage done = f.grab().toImage();
   QDir().mkpath(QVB_SCREENSHOT_DIR);
   EXPECT_TRUE(first.save(QVB_SCREENSHOT_DIR "/main-window.png"));

@@ -15,8 +15,8 @@
 #include "app/application_title.h"
 #include "app/credentials_dialog.h"
 #include "app/desktop_seams.h"
-#include "app/form_geometry.h"
-#include "form_fixture.h"
+#include "app/window_geometry.h"
+#include "tests/app/window_fixture.h"
 
 namespace qvb {
 namespace {
@@ -37,7 +37,7 @@ TEST(ApplicationTitleTest, CutAtFirstFullStopRestInLowerCase) {
   }
 }
 
-TEST(FormGeometryTest, RoundHalfEvenAndDensityScaling) {
+TEST(WindowGeometryTest, RoundHalfEvenAndDensityScaling) {
   struct Round {
     double value;
     int rounded;
@@ -51,9 +51,9 @@ TEST(FormGeometryTest, RoundHalfEvenAndDensityScaling) {
   EXPECT_EQ(ScaleToDensity(15, 144), 18);
 }
 
-TEST(FormGeometryTest, BoundsTable) {
+TEST(WindowGeometryTest, BoundsTable) {
   struct Case {
-    int label5;
+    int title_width;
     QSize screen;
     QRect bounds;
   } cases[] = {
@@ -65,36 +65,36 @@ TEST(FormGeometryTest, BoundsTable) {
       {225, {1365, 768}, {492, 187, 382, 394}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormBounds(c.label5, c.screen), c.bounds) << c.label5;
+    EXPECT_EQ(WindowBounds(c.title_width, c.screen), c.bounds) << c.title_width;
   }
 }
 
-class WindowTest : public FormTest {};
+class WindowTest : public MainWindowTest {};
 
 TEST_F(WindowTest, SizeFollowsTheHeadingWidthAndIsCentred) {
   QSize screen = QGuiApplication::primaryScreen()->geometry().size();
   struct Case {
     int ppi;
-    int label5;
+    int title_width;
     QSize size;
   } cases[] = {{120, 225, {382, 394}}, {96, 180, {306, 315}}};
   for (const Case& c : cases) {
-    FormSeams seams = Seams();
+    WindowSeams seams = Seams();
     seams.pixels_per_inch = c.ppi;
-    TForm1 form(std::move(seams));
-    EXPECT_EQ(form.Label5->width(), c.label5);
-    EXPECT_EQ(form.size(), c.size);
+    MainWindow window(std::move(seams));
+    EXPECT_EQ(window.TitleTopLabel->width(), c.title_width);
+    EXPECT_EQ(window.size(), c.size);
     EXPECT_EQ(
-        form.pos(),
+        window.pos(),
         QPoint(RoundHalfEven(screen.width() / 2.0 - c.size.width() / 2.0),
                RoundHalfEven(screen.height() / 2.0 - c.size.height() / 2.0)));
   }
 }
 
 TEST_F(WindowTest, ControlsAtDesignDensity) {
-  TForm1& form = Form();
-  EXPECT_EQ(form.windowTitle(), "Quorvimble V31E1");
-  EXPECT_FALSE(form.windowIcon().isNull());
+  MainWindow& window = Window();
+  EXPECT_EQ(window.windowTitle(), "Quorvimble V31E1");
+  EXPECT_FALSE(window.windowIcon().isNull());
   struct Case {
     QWidget* widget;
     const char* name;
@@ -103,27 +103,67 @@ TEST_F(WindowTest, ControlsAtDesignDensity) {
     int font_height;
     bool auto_size;
   } cases[] = {
-      {form.Label1, "Label1", "C/C++ File:", {9, 125, 99, 18}, 18, true},
-      {form.Label5,
-       "Label5",
+      {window.SourcePathLabel,
+       "SourcePathLabel",
+       "C/C++ File:",
+       {9, 125, 99, 18},
+       18,
+       true},
+      {window.TitleTopLabel,
+       "TitleTopLabel",
        "Convert Program to ",
        {72, 29, 225, 31},
        23,
        false},
-      {form.Label6, "Label6", "VO-NS Diagram", {102, 66, 171, 31}, 23, false},
-      {form.Label8,
-       "Label8",
+      {window.TitleBottomLabel,
+       "TitleBottomLabel",
+       "VO-NS Diagram",
+       {102, 66, 171, 31},
+       23,
+       false},
+      {window.ContactLabel,
+       "ContactLabel",
        "quorvimble@example.org",
        {101, 286, 162, 18},
        18,
        true},
-      {form.Edit1, "Edit1", "c1.c", {116, 122, 129, 24}, 18, false},
-      {form.BOpen, "BOpen", "Open", {256, 118, 97, 31}, 15, false},
-      {form.BCRun, "BCRun", "C->VoNS", {8, 168, 97, 31}, 15, false},
-      {form.BClose, "BClose", "Close", {256, 168, 97, 31}, 15, false},
-      {form.BClipRun, "BClipRun", "Clip->VoNS", {133, 168, 97, 31}, 15, false},
-      {form.VoNSShow, "VoNSShow", "VoNS->Show", {256, 216, 97, 31}, 15, false},
-      {form.Memo1, "Memo1", "Memo1", {876, 98, 80, 99}, 14, false},
+      {window.SourcePathEdit,
+       "SourcePathEdit",
+       "c1.c",
+       {116, 122, 129, 24},
+       18,
+       false},
+      {window.OpenButton, "OpenButton", "Open", {256, 118, 97, 31}, 15, false},
+      {window.ConvertFileButton,
+       "ConvertFileButton",
+       "C->VoNS",
+       {8, 168, 97, 31},
+       15,
+       false},
+      {window.CloseButton,
+       "CloseButton",
+       "Close",
+       {256, 168, 97, 31},
+       15,
+       false},
+      {window.ConvertClipboardButton,
+       "ConvertClipboardButton",
+       "Clip->VoNS",
+       {133, 168, 97, 31},
+       15,
+       false},
+      {window.ShowDiagramButton,
+       "ShowDiagramButton",
+       "VoNS->Show",
+       {256, 216, 97, 31},
+       15,
+       false},
+      {window.ClipboardHolder,
+       "ClipboardHolder",
+       "",
+       {876, 98, 80, 99},
+       14,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,25 +195,28 @@ TEST_F(WindowTest, ControlsAtDesignDensity) {
     EXPECT_TRUE(c.widget->isEnabled());
   }
   // A disabled command must look disabled.
-  EXPECT_NE(
-      form.BCRun->palette().color(QPalette::Disabled, QPalette::ButtonText),
-      kHotLight);
-  EXPECT_EQ(form.Label1->alignment(), Qt::AlignCenter);
-  EXPECT_FALSE(form.Edit1->hasFrame());
-  EXPECT_EQ(form.Edit1->palette().color(QPalette::Base),
-            form.palette().color(QPalette::Window));
-  EXPECT_EQ(form.palette().color(QPalette::Window),
+  EXPECT_NE(window.ConvertFileButton->palette().color(QPalette::Disabled,
+                                                      QPalette::ButtonText),
+            kHotLight);
+  EXPECT_EQ(window.SourcePathLabel->alignment(), Qt::AlignCenter);
+  EXPECT_FALSE(window.SourcePathEdit->hasFrame());
+  EXPECT_EQ(window.SourcePathEdit->palette().color(QPalette::Base),
+            window.palette().color(QPalette::Window));
+  EXPECT_EQ(window.palette().color(QPalette::Window),
             QApplication::palette().color(QPalette::Button));
-  EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_GT(form.Memo1->x(), form.width());
-  EXPECT_FALSE(form.Memo1->isVisibleTo(&form));
+  EXPECT_EQ(window.ClipboardHolder->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_GT(window.ClipboardHolder->x(), window.width());
+  EXPECT_FALSE(window.ClipboardHolder->isVisibleTo(&window));
 }
 
 TEST_F(WindowTest, TabOrder) {
-  TForm1& form = Form();
-  QWidget* expected[] = {form.Edit1,    form.BOpen,    form.BCRun, form.BClose,
-                         form.BClipRun, form.VoNSShow, form.Memo1};
-  QWidget* w = form.Edit1;
+  MainWindow& window = Window();
+  QWidget* expected[] = {
+      window.SourcePathEdit,         window.OpenButton,
+      window.ConvertFileButton,      window.CloseButton,
+      window.ConvertClipboardButton, window.ShowDiagramButton,
+      window.ClipboardHolder};
+  QWidget* w = window.SourcePathEdit;
   for (QWidget* next : expected) {
     while (w != next && w->focusPolicy() == Qt::NoFocus)
       w = w->nextInFocusChain();
@@ -187,27 +230,27 @@ TEST_F(WindowTest, TabOrder) {
 TEST_F(WindowTest, TextsFitAndNothingOverlaps) {
   for (int ppi : {120, 96, 144}) {
     SCOPED_TRACE(ppi);
-    FormSeams seams = Seams();
+    WindowSeams seams = Seams();
     seams.pixels_per_inch = ppi;
-    TForm1 form(std::move(seams));
+    MainWindow window(std::move(seams));
     std::vector<std::pair<QWidget*, QString>> texts = {
-        {form.Label1, form.Label1->text()},
-        {form.Label5, form.Label5->text().trimmed()},
-        {form.Label6, form.Label6->text()},
-        {form.Label8, form.Label8->text()},
-        {form.Edit1, form.Edit1->text()},
-        {form.BOpen, form.BOpen->text()},
-        {form.BCRun, form.BCRun->text()},
-        {form.BClose, form.BClose->text()},
-        {form.BClipRun, form.BClipRun->text()},
-        {form.VoNSShow, form.VoNSShow->text()},
+        {window.SourcePathLabel, window.SourcePathLabel->text()},
+        {window.TitleTopLabel, window.TitleTopLabel->text().trimmed()},
+        {window.TitleBottomLabel, window.TitleBottomLabel->text()},
+        {window.ContactLabel, window.ContactLabel->text()},
+        {window.SourcePathEdit, window.SourcePathEdit->text()},
+        {window.OpenButton, window.OpenButton->text()},
+        {window.ConvertFileButton, window.ConvertFileButton->text()},
+        {window.CloseButton, window.CloseButton->text()},
+        {window.ConvertClipboardButton, window.ConvertClipboardButton->text()},
+        {window.ShowDiagramButton, window.ShowDiagramButton->text()},
     };
     for (auto& [w, text] : texts) {
       QFontMetrics m(w->font());
       EXPECT_LE(m.horizontalAdvance(text), w->width())
           << w->objectName().toStdString();
       EXPECT_LE(m.height(), w->height()) << w->objectName().toStdString();
-      EXPECT_TRUE(form.rect().contains(w->geometry()))
+      EXPECT_TRUE(window.rect().contains(w->geometry()))
           << w->objectName().toStdString();
     }
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -255,7 +298,7 @@ TEST(ErrorBoxTextTest, FullStopRule) {
       {"", "The command failed."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TForm1::ErrorBoxText(c.message), c.text);
+    EXPECT_EQ(MainWindow::ErrorBoxText(c.message), c.text);
   }
 }
 
@@ -298,7 +341,7 @@ TEST(CredentialsDialogTest, OkGivesTheCredentialsCancelGivesNone) {
 
 TEST(DesktopSeamsTest, ClipboardTextOrNone) {
   TestApp();
-  FormSeams seams = DesktopSeams();
+  WindowSeams seams = DesktopSeams();
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setText("int a;\n");
   EXPECT_EQ(seams.clipboard_text(), std::optional<QString>("int a;\n"));

@@ -14,7 +14,7 @@
 
 #include "gtest/gtest.h"
 #include "process.h"
-#include "tests/testing/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace qvb {
 

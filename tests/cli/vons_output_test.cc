@@ -18,7 +18,7 @@
 
 #include "gtest/gtest.h"
 #include "process.h"
-#include "tests/testing/files.h"
+#include "testing/files.h"
 #include "vons_fixture.h"
 
 namespace qvb {

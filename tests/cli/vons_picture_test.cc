@@ -10,8 +10,8 @@
 
 #include "gtest/gtest.h"
 #include "picture/tex_document.h"
-#include "tests/testing/files.h"
-#include "tests/testing/terminal_columns.h"
+#include "testing/files.h"
+#include "testing/terminal_columns.h"
 #include "vons_fixture.h"
 
 namespace qvb {
@@ -49,9 +49,9 @@ TEST_F(VonsPictureTest, ExamplesMatchTheirGoldenPicturesAndDocuments) {
       const fs::path relative = fs::relative(entry.path(), out);
       const fs::path golden = kGolden / format / relative;
       // Documents name their source as given: the checkout's own path,
-      // which differs from one machine to the next.
+      // which differs from one machine to the next. LaTeX writes its `-`
+      // and `_` escaped, so a checkout in /work/my-tree is found there too.
       std::string written = ReadFile(entry.path());
-      // LaTeX writes the path escaped (a `-` as `-{}`), the others as is.
       for (const std::string& path : {kExamples, TexEscape(kExamples)}) {
         for (size_t at; (at = written.find(path)) != std::string::npos;) {
           written.replace(at, path.size(), "examples");

@@ -13,9 +13,9 @@
 #include "gtest/gtest.h"
 #include "platform/utf8.h"
 #include "process.h"
-#include "tests/testing/files.h"
-#include "tests/testing/temp_dir.h"
-#include "tests/testing/terminal_columns.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
+#include "testing/terminal_columns.h"
 #include "vons_fixture.h"
 
 namespace qvb {

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "service/soap_client.h"
+#include "client/soap_client.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
+#include "tests/client/conversion_clients.h"
 #include "tests/deploy/child_process.h"
-#include "tests/service/conversion_clients.h"
-#include "tests/testing/files.h"
-#include "tests/testing/temp_dir.h"
 
 namespace qvb {
 namespace {

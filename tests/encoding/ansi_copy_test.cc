@@ -5,7 +5,7 @@
 #include "encoding/ansi_code_page.h"
 #include "encoding/utf8_detection.h"
 #include "platform/errors.h"
-#include "tests/testing/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace qvb {
 namespace {

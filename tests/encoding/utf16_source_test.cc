@@ -4,7 +4,7 @@
 
 #include "encoding/ansi_copy.h"
 #include "encoding/utf8_detection.h"
-#include "tests/testing/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace qvb {
 namespace {

@@ -1,5 +1,5 @@
 // The checks the property tests rely on must themselves catch faults.
-#include "diagram_checks.h"
+#include "testing/diagram_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "diagram_checks.h"
 #include "engine/diagram_engine.h"
-#include "tests/testing/files.h"
+#include "testing/diagram_checks.h"
+#include "testing/files.h"
 
 namespace qvb {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "diagram_checks.h"
 #include "engine/diagram_engine.h"
+#include "testing/diagram_checks.h"
 
 namespace qvb {
 namespace {

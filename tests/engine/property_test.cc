@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "diagram_checks.h"
 #include "engine/diagram_engine.h"
+#include "testing/diagram_checks.h"
 
 namespace qvb {
 namespace {

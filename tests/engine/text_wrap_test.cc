@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "diagram_checks.h"
+#include "testing/diagram_checks.h"
 
 namespace qvb {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "diagram_checks.h"
+#include "testing/diagram_checks.h"
 
 namespace qvb {
 namespace {
@@ -41,6 +41,8 @@ TEST(Tokenizer, SplitsLiteralsNumbersAndDirectives) {
       {"#if 0\nx; #else\ny; #endif\n", "#if 0|x@1|;@1|#else|y|;|#endif"},
       {"a = 'b; c;", "a|=|'|b|;|c|;"},
       {"s = \"open", "s|=|\"open"},
+      // A stray quote costs the rest of its line, as in the scanner.
+      {"s = \"open\nx; y;", "s|=|\"open|x|;|y|;"},
   };
   for (const Case& c : kCases) EXPECT_EQ(Joined(c.body), c.tokens) << c.body;
 }

@@ -6,14 +6,20 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
-#include "tests/testing/files.h"
+#include "testing/files.h"
 
 namespace qvb {
+
+// GoogleTest names a parameter by what this prints, in the test list and
+// in every failure, instead of the bytes of the object.
+void PrintTo(const FuzzTarget& target, std::ostream* os) { *os << target.name; }
+
 namespace {
 
 namespace fs = std::filesystem;

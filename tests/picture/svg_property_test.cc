@@ -11,7 +11,7 @@
 #include "engine/diagram_engine.h"
 #include "picture/figure.h"
 #include "picture/svg_picture.h"
-#include "tests/testing/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace qvb {
 namespace {

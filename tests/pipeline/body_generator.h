@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pipeline/diagram_frame.h"
-#include "tests/testing/terminal_columns.h"
+#include "testing/terminal_columns.h"
 
 namespace qvb {
 

@@ -9,7 +9,7 @@
 #include "pipeline/text_conversion.h"
 #include "pipeline_fixture.h"
 #include "platform/errors.h"
-#include "tests/testing/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace qvb {
 namespace {
@@ -298,7 +298,7 @@ class ConvertSourceTest : public ::testing::Test {
   RunState State(const std::string& source, FakeConverter& converter) {
     RunState state;
     state.text_mode = TextMode::GbMode;
-    state.program_dir = dir_.path();
+    state.output_dir = dir_.path();
     state.source_file = std::make_unique<TextReader>(MemorySource(source));
     state.converter = &converter;
     return state;
@@ -334,7 +334,7 @@ TEST_F(ConvertSourceTest, SecondRunLeavesOnlyItsOwnOutput) {
 TEST_F(ConvertSourceTest, DiagramFileThatCannotBeCreatedStopsBeforeReading) {
   FakeConverter converter(Bracketed);
   RunState state = State("f() {}", converter);
-  state.program_dir = dir_.path() + "missing/";
+  state.output_dir = dir_.path() + "missing/";
   try {
     ConvertSource(state);
     FAIL() << "no error";

@@ -14,7 +14,7 @@
 #include "gtest/gtest.h"
 #include "pipeline/diagram_writer.h"
 #include "pipeline_fixture.h"
-#include "tests/testing/files.h"
+#include "testing/files.h"
 
 namespace qvb {
 namespace {

@@ -12,26 +12,43 @@
 #include <vector>
 
 #include "body_generator.h"
-#include "engine_drawing.h"
+#include "engine/diagram_engine.h"
 #include "gtest/gtest.h"
 #include "pipeline/body_collector.h"
 #include "pipeline/diagram_frame.h"
 #include "pipeline/diagram_writer.h"
 #include "pipeline_fixture.h"
-#include "tests/testing/terminal_columns.h"
+#include "testing/terminal_columns.h"
 
 namespace qvb {
 namespace {
 
+// The real engine's diagram of `body` (bytes widened one to one, as the
+// client sends them) narrowed back to bytes, with where each piece of text
+// went.
+std::string DrawBody(std::string_view body, std::vector<PlacedText>* trace) {
+  std::u16string units;
+  for (unsigned char c : body) units += static_cast<char16_t>(c);
+  const std::u16string diagram = DrawDiagram(units, trace);
+  std::string bytes;
+  for (char16_t c : diagram) bytes += static_cast<char>(c & 0xFF);
+  return bytes;
+}
+
+// The cells a piece of text takes: its label's, or its source units'.
+size_t Length(const PlacedText& p) {
+  return p.label.empty() ? p.end - p.begin : p.label.size();
+}
+
 // Empty when the written rows keep the diagram's text and lines, else the
 // first fault found.
 std::string CheckWritten(const std::string& body, const std::string& diagram,
-                         const std::vector<TextPlacement>& trace,
+                         const std::vector<PlacedText>& trace,
                          const std::string& written, TextMode mode) {
   const size_t width = RowWidth(diagram);
   std::vector<bool> text(diagram.size(), false);
-  for (const TextPlacement& p : trace) {
-    for (size_t i = 0; i < p.length; ++i)
+  for (const PlacedText& p : trace) {
+    for (size_t i = 0; i < Length(p); ++i)
       text[p.row * width + p.col + i] = true;
   }
   const size_t half = mode == TextMode::GbMode ? 0 : 11;
@@ -85,8 +102,8 @@ std::string CheckWritten(const std::string& body, const std::string& diagram,
   if (at != written.size()) return "bytes after the last row";
   // The body's text, placement by placement in the body's order.
   uint32_t body_at = 0;
-  for (const TextPlacement& p : trace) {
-    if (p.label) continue;
+  for (const PlacedText& p : trace) {
+    if (!p.label.empty()) continue;
     if (p.begin < body_at) return "the engine placed text out of order";
     body_at = p.end;
     for (uint32_t u = p.begin; u < p.end; ++u) {
@@ -107,7 +124,7 @@ void CheckMode(TextMode mode, const std::vector<std::string>& pool,
   size_t colliding = 0, stacked = 0;
   for (int round = 0; round < 400; ++round) {
     const std::string body = NormaliseBody(generator.Body());
-    std::vector<TextPlacement> trace;
+    std::vector<PlacedText> trace;
     const std::string diagram = DrawBody(body, &trace);
     const std::string written = WrittenDiagram(diagram, mode);
     const std::string fault = CheckWritten(body, diagram, trace, written, mode);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "pipeline/source_lexer.h"
+#include "lex/source_lexer.h"
 #include "pipeline_fixture.h"
-#include "tests/pipeline/significant_bytes.h"
+#include "testing/significant_bytes.h"
 
 namespace qvb {
 namespace {

@@ -14,11 +14,11 @@ namespace qvb {
 namespace {
 
 TEST(TextModeTest, LanguageAndCharacterSetTogether) {
-  EXPECT_EQ(TextModeForLocale(2052, true), TextMode::GbMode);
-  EXPECT_EQ(TextModeForLocale(2052, false), TextMode::Utf8Mode);
-  EXPECT_EQ(TextModeForLocale(4100, true), TextMode::Utf8Mode);
-  EXPECT_EQ(TextModeForLocale(1028, false), TextMode::Utf8Mode);
-  EXPECT_EQ(TextModeForLocale(1033, true), TextMode::Utf8Mode);
+  EXPECT_EQ(TextModeForLocale("zh_CN", true), TextMode::GbMode);
+  EXPECT_EQ(TextModeForLocale("zh_CN", false), TextMode::Utf8Mode);
+  EXPECT_EQ(TextModeForLocale("zh_SG", true), TextMode::Utf8Mode);
+  EXPECT_EQ(TextModeForLocale("zh_TW", false), TextMode::Utf8Mode);
+  EXPECT_EQ(TextModeForLocale("en_US", true), TextMode::Utf8Mode);
 }
 
 // Sets (or, for nullptr, unsets) the three locale variables for the

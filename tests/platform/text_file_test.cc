@@ -7,7 +7,7 @@
 #include "platform/errors.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
-#include "tests/testing/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace qvb {
 namespace {

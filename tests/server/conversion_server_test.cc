@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "client/convert_body.h"
+#include "client/service_client.h"
+#include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
 #include "protocol/soap_xml.h"
-#include "service/convert_body.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_client.h"
 #include "tests/server/raw_http.h"
 #include "tests/server/request_recorder.h"
 
@@ -41,7 +41,7 @@ class ConversionServerTest : public ::testing::Test {
     server_.Start("127.0.0.1", 0, 4);
   }
 
-  std::shared_ptr<IQuorvimble> NewClient() {
+  std::shared_ptr<ServiceClient> NewClient() {
     return SoapClientFactory(ServiceAddress{"127.0.0.1", server_.Port()})();
   }
 
@@ -431,7 +431,7 @@ TEST(ConversionServerStartTest, RefusesAPortInUseNamingIt) {
               "cannot listen on 127.0.0.1:" + std::to_string(first.Port()) +
                   ": Address already in use");
   }
-  EXPECT_FALSE(second.IsRunning());
+  EXPECT_EQ(second.Port(), 0);
 }
 
 TEST(ConversionServerStartTest, RefusesABadPortOrThreadCount) {
@@ -456,7 +456,6 @@ TEST(ConversionServerStartTest, StopsAndStartsAgain) {
   EXPECT_GT(port, 0);
   server.Stop();
   EXPECT_EQ(server.Port(), 0);
-  EXPECT_FALSE(server.IsRunning());
   EXPECT_NE(SendRaw(port, {"GET", "/", {}, ""}).error, "");
   server.Stop();
   server.Start("127.0.0.1", 0, 2);
@@ -464,8 +463,7 @@ TEST(ConversionServerStartTest, StopsAndStartsAgain) {
 }
 
 TEST(ConversionServerStartTest, DrawsWithTheDrawingItIsGiven) {
-  ConversionServer server;
-  server.SetDrawing([](std::u16string_view body) {
+  ConversionServer server([](std::u16string_view body) {
     return u"[" + std::u16string(body) + u"]";
   });
   server.Start("127.0.0.1", 0, 1);

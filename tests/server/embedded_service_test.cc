@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "client/convert_body.h"
+#include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
 #include "protocol/service_address.h"
-#include "service/convert_body.h"
-#include "service/soap_client.h"
 
 namespace qvb {
 namespace {
@@ -72,10 +72,8 @@ TEST_F(EmbeddedServiceTest, VonsServiceStillWins) {
 
 TEST_F(EmbeddedServiceTest, ConfigureRunsBeforeTheStart) {
   int seen_port = -1;
-  EmbeddedService service([&](ConversionServer& server) {
-    seen_port = server.Port();
-    server.SetDrawing([](std::u16string_view) { return u"ok"; });
-  });
+  EmbeddedService service(
+      [&](ConversionServer& server) { seen_port = server.Port(); });
   EXPECT_EQ(seen_port, 0);
 }
 

@@ -2,9 +2,9 @@
 // conversion run does: every answer right, no error, no stall.
 #include <gtest/gtest.h>
 
+#include "client/soap_client.h"
 #include "server/conversion_server.h"
-#include "service/soap_client.h"
-#include "tests/service/conversion_clients.h"
+#include "tests/client/conversion_clients.h"
 
 namespace qvb {
 namespace {

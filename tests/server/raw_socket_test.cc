@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
+#include <thread>
 
+#include "client/service_client.h"
+#include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "server/conversion_server.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_client.h"
+#include "server/wsdl_document.h"
 #include "tests/server/raw_connection.h"
 
 namespace qvb {
@@ -33,6 +36,8 @@ struct RawCase {
   std::string status_line;
   std::string in_answer;
 };
+
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.name; }
 
 class RawSocketTest : public ::testing::TestWithParam<RawCase> {
  protected:
@@ -79,6 +84,62 @@ INSTANTIATE_TEST_SUITE_P(
                     "\r\nzz\r\n",
                 "HTTP/1.1 400 ", "the request body could not be read"}),
     [](const ::testing::TestParamInfo<RawCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A client may still be sending when its answer comes: a request refused
+// for its size, or one followed by bytes the server never reads. Closing
+// a socket with unread bytes resets the connection, and the reset makes
+// the client's next send fail and may discard the answer before the
+// client reads it. So the server reads and drops what still comes for a
+// while after its answer: the client's sends go through and it reads the
+// whole answer, then the end of the connection.
+struct StillSending {
+  const char* name;
+  std::string request;
+  std::string status_line;
+  std::string answer_ends;
+};
+
+void PrintTo(const StillSending& c, std::ostream* os) { *os << c.name; }
+
+class StillSendingTest : public ::testing::TestWithParam<StillSending> {
+ protected:
+  void SetUp() override { server_.Start("127.0.0.1", 0, 2); }
+  ConversionServer server_;
+};
+
+TEST_P(StillSendingTest, TheClientIsNotResetAndReadsTheWholeAnswer) {
+  testing::RawConnection client(server_.Port());
+  ASSERT_TRUE(client.Connected());
+  ASSERT_TRUE(client.Send(GetParam().request));
+  ASSERT_THAT(client.ReadUntil("\r\n\r\n", std::chrono::seconds(10)),
+              StartsWith(GetParam().status_line));
+  // Time for a server that does not linger to have closed the socket; one
+  // that lingers reads on for much longer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string more(64 * 1024, 'a');
+  int sent = 0;
+  for (; sent < 16 && client.Send(more); ++sent) {
+  }
+  EXPECT_EQ(sent, 16) << "the connection was reset while the client sent";
+  EXPECT_THAT(client.ReadToEnd(std::chrono::seconds(10)),
+              ::testing::EndsWith(GetParam().answer_ends));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StillSendingTest,
+    ::testing::Values(
+        // Refused by the acceptor in the middle of the header section.
+        StillSending{
+            "HeaderSectionTooLarge",
+            "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(70000, 'a'),
+            "HTTP/1.1 431 ",
+            "request header section larger than 65536 bytes\n"},
+        // Answered by a worker; what follows the request is never read.
+        StillSending{"AnsweredRequest", "GET /x HTTP/1.1\r\nHost: x\r\n\r\n",
+                     "HTTP/1.1 404 ", std::string(kWsdlPath) + ")\n"}),
+    [](const ::testing::TestParamInfo<StillSending>& info) {
       return std::string(info.param.name);
     });
 

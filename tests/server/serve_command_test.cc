@@ -16,14 +16,14 @@
 #include <string>
 #include <thread>
 
+#include "client/service_client.h"
+#include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
 #include "protocol/soap_xml.h"
 #include "server/conversion_server.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_client.h"
+#include "testing/files.h"
 #include "tests/server/raw_connection.h"
-#include "tests/testing/files.h"
 
 namespace qvb {
 namespace {

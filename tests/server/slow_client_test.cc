@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "client/convert_body.h"
+#include "client/service_client.h"
+#include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "protocol/soap_xml.h"
 #include "server/conversion_server.h"
-#include "service/convert_body.h"
-#include "service/iquorvimble1.h"
-#include "service/soap_client.h"
 #include "tests/server/raw_connection.h"
 #include "tests/server/request_recorder.h"
 
@@ -109,7 +109,8 @@ TEST(SlowClientTest, HeadersTricklingOnTwiceAsManyConnectionsAsWorkers) {
 }
 
 TEST(SlowClientTest, AnUploadTricklingInHoldsNoShareOfTheBudget) {
-  ConversionServer server;
+  ByteBudget budget(kMaxXmlBytes);
+  ConversionServer server({}, &budget);
   server.Start("127.0.0.1", 0, 4);
   RawConnection upload(server.Port());
   // The largest body there may be: taken at its word, it alone would fill
@@ -120,7 +121,7 @@ TEST(SlowClientTest, AnUploadTricklingInHoldsNoShareOfTheBudget) {
   upload.Send("<");
   {
     Trickle trickle({&upload}, 'a');
-    EXPECT_EQ(server.LeasedBytes(), 0u);
+    EXPECT_EQ(budget.InUse(), 0u);
     ExpectServed(server.Port());
   }
   EXPECT_TRUE(upload.QuietAndOpen());
@@ -203,15 +204,17 @@ TEST(SlowClientTest, ACompressedBodyIsLeasedByItsDecodedSize) {
   std::condition_variable changed;
   bool entered = false;
   bool release = false;
-  ConversionServer server;
+  ByteBudget budget(kMaxXmlBytes);
   // Holds the request's lease until the test lets it go.
-  server.SetDrawing([&](std::u16string_view body) {
-    std::unique_lock<std::mutex> lock(mutex);
-    entered = true;
-    changed.notify_all();
-    changed.wait(lock, [&] { return release; });
-    return Widen(std::to_string(body.size()));
-  });
+  ConversionServer server(
+      [&](std::u16string_view body) {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        return Widen(std::to_string(body.size()));
+      },
+      &budget);
   server.Start("127.0.0.1", 0, 2);
 
   const std::u16string body(8u << 20, u'a');
@@ -227,7 +230,7 @@ TEST(SlowClientTest, ACompressedBodyIsLeasedByItsDecodedSize) {
     std::unique_lock<std::mutex> lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, kBound, [&] { return entered; }));
   }
-  EXPECT_EQ(server.LeasedBytes(), decoded.size());
+  EXPECT_EQ(budget.InUse(), decoded.size());
   {
     std::lock_guard<std::mutex> lock(mutex);
     release = true;

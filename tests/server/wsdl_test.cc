@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "client/service_client.h"
 #include "server/conversion_server.h"
 #include "server/wsdl_document.h"
-#include "service/iquorvimble1.h"
 #include "tests/server/raw_http.h"
 
 namespace qvb {

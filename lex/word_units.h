@@ -1,0 +1,24 @@
+// What makes up a word (an identifier, a keyword, a number's letters) in C
+// and C++ source, for every part that reads source text: the scanner, the
+// body collector and the engine.
+#ifndef QVB_LEX_WORD_UNITS_H_
+#define QVB_LEX_WORD_UNITS_H_
+
+#include <type_traits>
+
+namespace qvb {
+
+// Letters, digits, '_', '$' (which GCC and Clang take in identifiers) and
+// every unit from 0x80 up: the bytes of a UTF-8 or GBK character, or the
+// 16-bit units that carry them to the engine, belong to the word around
+// them. `Unit` is char or a 16-bit unit type.
+template <typename Unit>
+constexpr bool IsWordUnit(Unit c) {
+  const auto u = static_cast<std::make_unsigned_t<Unit>>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+         (u >= '0' && u <= '9') || u == '_' || u == '$' || u >= 0x80;
+}
+
+}  // namespace qvb
+
+#endif  // QVB_LEX_WORD_UNITS_H_
