@@ -5,7 +5,7 @@
 
 #include "engine/conditional_streams.h"
 #include "lex/literals.h"
-#include "lex/word_units.h"
+#include "lex/unit_classes.h"
 
 namespace qvb {
 namespace {

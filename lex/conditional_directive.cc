@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "lex/word_units.h"
+#include "lex/unit_classes.h"
 
 namespace qvb {
 namespace {

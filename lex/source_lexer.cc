@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lex/literals.h"
-#include "lex/word_units.h"
+#include "lex/unit_classes.h"
 
 namespace qvb {
 namespace {

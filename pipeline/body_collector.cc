@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "lex/word_units.h"
+#include "lex/unit_classes.h"
 
 namespace qvb {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "lex/word_units.h"
+#include "lex/unit_classes.h"
 
 namespace qvb {
 namespace {

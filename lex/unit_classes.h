@@ -1,8 +1,8 @@
 // The classes of units that C and C++ source is read by, for every part
 // that reads source text: the scanner, the body collector and the engine.
 // Each takes char or a 16-bit unit type.
-#ifndef QVB_LEX_WORD_UNITS_H_
-#define QVB_LEX_WORD_UNITS_H_
+#ifndef QVB_LEX_UNIT_CLASSES_H_
+#define QVB_LEX_UNIT_CLASSES_H_
 
 #include <type_traits>
 
@@ -39,4 +39,4 @@ constexpr bool IsLineEndUnit(Unit c) {
 
 }  // namespace qvb
 
-#endif  // QVB_LEX_WORD_UNITS_H_
+#endif  // QVB_LEX_UNIT_CLASSES_H_
