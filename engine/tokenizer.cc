@@ -5,17 +5,13 @@
 
 #include "engine/conditional_streams.h"
 #include "lex/literals.h"
-#include "lex/word_units.h"
+#include "lex/unit_classes.h"
 
 namespace qvb {
 namespace {
 
 // Units >= 128 are word units: GB2312 and UTF-8 text stays opaque.
-bool IsIdentStart(char16_t c) {
-  return IsWordUnit(c) && !(c >= u'0' && c <= u'9');
-}
-
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsIdentStart(char16_t c) { return IsWordUnit(c) && !IsDigitUnit(c); }
 
 class Lexer {
  public:
@@ -46,7 +42,8 @@ class Lexer {
         } else {
           kind = TokenKind::kIdentifier;
         }
-      } else if (IsDigit(c) || (c == u'.' && i + 1 < n && IsDigit(s_[i + 1]))) {
+      } else if (IsDigitUnit(c) ||
+                 (c == u'.' && i + 1 < n && IsDigitUnit(s_[i + 1]))) {
         i = NumberEnd(i);
         kind = TokenKind::kNumber;
       } else if (c == u'"') {

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "lex/word_units.h"
+#include "lex/unit_classes.h"
 
 namespace qvb {
 namespace {
@@ -10,11 +10,6 @@ namespace {
 template <typename Unit>
 unsigned ValueOf(Unit c) {
   return static_cast<std::make_unsigned_t<Unit>>(c);
-}
-
-template <typename Unit>
-bool IsLineEnd(Unit c) {
-  return c == Unit('\n') || c == Unit('\r');
 }
 
 // True when `text` holds `ascii` at `at`.
@@ -33,10 +28,10 @@ template <typename Unit>
 size_t SkipSpace(std::basic_string_view<Unit> text, size_t at) {
   while (at < text.size()) {
     const Unit c = text[at];
-    if (ValueOf(c) <= 0x20 && !IsLineEnd(c)) {
+    if (ValueOf(c) <= 0x20 && !IsLineEndUnit(c)) {
       ++at;
     } else if (c == Unit('\\') && at + 1 < text.size() &&
-               IsLineEnd(text[at + 1])) {
+               IsLineEndUnit(text[at + 1])) {
       at += 2;
       if (at < text.size() && text[at - 1] == Unit('\r') &&
           text[at] == Unit('\n')) {

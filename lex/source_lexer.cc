@@ -4,21 +4,17 @@
 #include <string>
 
 #include "lex/literals.h"
-#include "lex/word_units.h"
+#include "lex/unit_classes.h"
 
 namespace qvb {
 namespace {
 
 constexpr size_t kNone = std::string_view::npos;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The bytes of a preprocessing number (`0x1F`, `1.5e3`, `10'000`), less
 // the apostrophe and the sign after an exponent.
 bool IsNumberByte(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+  return IsDigitUnit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
          c == '_' || c == '.';
 }
 
@@ -112,14 +108,14 @@ bool SourceLexer::IsDigitSeparator(size_t quote) const {
   while (s > 0 && IsNumberByte(text_[s - 1])) --s;
   if (s > 0 && text_[s - 1] == '\'' && s - 1 == last_separator_) return true;
   if (s == quote) return false;
-  return IsDigit(text_[s]) ||
-         (text_[s] == '.' && s + 1 < quote && IsDigit(text_[s + 1]));
+  return IsDigitUnit(text_[s]) ||
+         (text_[s] == '.' && s + 1 < quote && IsDigitUnit(text_[s + 1]));
 }
 
 bool SourceLexer::DirectiveMayStart(size_t hash) const {
   if (line_has_code_) return false;
   for (size_t i = pos_; i < hash; ++i) {
-    if (!IsBlank(text_[i])) return false;
+    if (!IsLineBlank(text_[i])) return false;
   }
   return true;
 }
@@ -161,7 +157,7 @@ SourceToken SourceLexer::CodeRun() {
   }
   if (!line_has_code_) {
     for (size_t i = pos_; i < end; ++i) {
-      if (!IsBlank(text_[i])) {
+      if (!IsLineBlank(text_[i])) {
         line_has_code_ = true;
         break;
       }

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "lex/word_units.h"
+#include "lex/unit_classes.h"
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/text_writer.h"

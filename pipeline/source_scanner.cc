@@ -4,16 +4,10 @@
 #include <array>
 #include <utility>
 
-#include "lex/word_units.h"
+#include "lex/unit_classes.h"
 
 namespace qvb {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // The punctuators of more than one byte that a declaration head tells
 // apart; every other punctuator is taken byte by byte.
@@ -25,7 +19,7 @@ size_t TokenLength(std::string_view code, size_t i) {
   const size_t n = code.size();
   const char c = code[i];
   size_t j = i + 1;
-  if (IsDigit(c) || (c == '.' && j < n && IsDigit(code[j]))) {
+  if (IsDigitUnit(c) || (c == '.' && j < n && IsDigitUnit(code[j]))) {
     while (j < n) {
       const char d = code[j];
       const char e = code[j - 1];
@@ -74,16 +68,16 @@ void SourceScanner::FeedCode(std::string_view run, int line, size_t offset) {
   if (ctx_.skip_depth > 0) return;  // only braces count in such a group
   size_t i = 0;
   while (i < run.size()) {
-    if (IsBlank(run[i])) {
+    if (IsLineBlank(run[i])) {
       ++i;
       continue;
     }
     const size_t len = TokenLength(run, i);
     HeadToken token;
-    token.kind =
-        IsWordUnit(run[i]) || (len > 1 && run[i] == '.' && IsDigit(run[i + 1]))
-            ? HeadToken::kWord
-            : HeadToken::kPunct;
+    token.kind = IsWordUnit(run[i]) ||
+                         (len > 1 && run[i] == '.' && IsDigitUnit(run[i + 1]))
+                     ? HeadToken::kWord
+                     : HeadToken::kPunct;
     token.text = run.substr(i, len);
     if (token.text == "<:") token.text = "[";
     if (token.text == ":>") token.text = "]";
@@ -327,13 +321,13 @@ ScanResult SourceScanner::ScanToFunction(SourceLexer& source, TextWriter& out) {
         found.found = true;
         found.header_text = text.substr(line_start, t.begin - line_start);
         found.header_after_comment =
-            line_start > start && !IsLineEnd(text[line_start - 1]);
+            line_start > start && !IsLineEndUnit(text[line_start - 1]);
         found.header_line = head.start_line() > 0 ? head.start_line() : line;
         found.name =
             text.substr(head.name_begin(), head.name_end() - head.name_begin());
         size_t last = t.begin;
         while (last > 0 &&
-               (IsBlank(text[last - 1]) || IsLineEnd(text[last - 1]))) {
+               (IsLineBlank(text[last - 1]) || IsLineEndUnit(text[last - 1]))) {
           --last;
         }
         const size_t first = std::min(head.start_offset(), last);
