@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/utf8.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_reader.h"
 
 namespace qvb {
 namespace {

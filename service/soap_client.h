@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/errors.h"
 #include "protocol/service_address.h"
 #include "service/iquorvimble1.h"
 
@@ -70,6 +72,10 @@ class SoapClient : public IQuorvimble {
   // Throws SilentStop when the credentials prompt is cancelled.
   std::u16string CtoVoNS(const std::u16string& s_in) override;
 
+  // As CtoVoNS, on the bytes of a body and of its diagram (one character
+  // per byte), which travel without being widened or narrowed on the way.
+  std::string ConvertBytes(std::string_view body_bytes) override;
+
   // A call ends when less than 1 byte a second has moved for `limit`
   // (kStallLimit unless set): a hung server, or a half-open connection
   // behind a balancer, would otherwise keep it waiting for ever. Takes
@@ -78,6 +84,16 @@ class SoapClient : public IQuorvimble {
 
  private:
   struct Transfer;
+  // One exchange: POSTs `envelope` (credentials asked for as the server or
+  // a proxy wants them) and returns the answer's body once its status and
+  // content type passed.
+  std::string Post(std::string envelope);
+  Transfer& OpenTransfer(const std::string& url);
+  long PerformWithCredentials(const std::string& url);
+  std::string TransferFailure(int curl_code, const std::string& url);
+  void CheckAnswerHead(long status, const std::string& url);
+  ServiceError Fail(const std::string& message);
+
   ServiceAddress address_;
   CredentialsPrompt* prompt_;
   std::chrono::seconds stall_limit_ = kStallLimit;

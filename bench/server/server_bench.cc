@@ -18,7 +18,9 @@
 
 #include "engine/diagram_engine.h"
 #include "platform/memory_tuning.h"
-#include "protocol/soap_xml.h"
+#include "protocol/byte_units.h"
+#include "protocol/soap_envelope_writer.h"
+#include "protocol/soap_envelope_reader.h"
 #include "server/embedded_service.h"
 #include "server/soap_endpoint.h"
 #include "service/convert_body.h"

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/memory_tuning.h"
-#include "protocol/soap_xml.h"
+#include "protocol/byte_units.h"
+#include "protocol/soap_envelope_writer.h"
+#include "protocol/soap_envelope_reader.h"
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/byte_units.h"
 #include "engine/diagram_engine.h"
 #include "pipeline/body_collector.h"
 #include "pipeline/source_lexer.h"

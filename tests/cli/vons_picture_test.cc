@@ -49,8 +49,14 @@ TEST_F(VonsPictureTest, ExamplesMatchTheirGoldenPicturesAndDocuments) {
       // Documents name their source as given: the checkout's own path,
       // which differs from one machine to the next.
       std::string written = ReadFile(entry.path());
-      for (size_t at; (at = written.find(kExamples)) != std::string::npos;) {
-        written.replace(at, kExamples.size(), "examples");
+      std::string tex_examples;  // the path as LaTeX text
+      for (char c : kExamples) {
+        tex_examples += c == '-' ? "-{}" : c == '_' ? "\\_" : std::string(1, c);
+      }
+      for (const std::string& path : {kExamples, tex_examples}) {
+        for (size_t at; (at = written.find(path)) != std::string::npos;) {
+          written.replace(at, path.size(), "examples");
+        }
       }
       if (std::getenv("QVB_UPDATE_GOLDEN") != nullptr) {
         fs::create_directories(golden.parent_path());

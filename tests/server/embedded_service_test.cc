@@ -12,6 +12,7 @@
 
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
+#include "protocol/byte_units.h"
 #include "protocol/service_address.h"
 #include "service/convert_body.h"
 #include "service/soap_client.h"

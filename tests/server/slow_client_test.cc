@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "engine/diagram_engine.h"
-#include "protocol/soap_xml.h"
+#include "protocol/byte_units.h"
+#include "protocol/soap_envelope_writer.h"
+#include "protocol/soap_envelope_reader.h"
 #include "server/conversion_server.h"
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"

@@ -11,7 +11,7 @@
 #include "pipeline/conversion_run.h"
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_writer.h"
 #include "service/soap_body_converter.h"
 #include "service/soap_client.h"
 #include "tests/service/raw_http_server.h"
