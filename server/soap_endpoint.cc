@@ -8,8 +8,8 @@
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
 #include "protocol/service_binding.h"
-#include "protocol/soap_envelope_writer.h"
 #include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 
 namespace qvb {
 namespace {

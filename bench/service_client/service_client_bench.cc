@@ -14,8 +14,8 @@
 
 #include "platform/memory_tuning.h"
 #include "protocol/byte_units.h"
-#include "protocol/soap_envelope_writer.h"
 #include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"

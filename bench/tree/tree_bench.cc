@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "protocol/byte_units.h"
 #include "engine/diagram_engine.h"
 #include "pipeline/body_collector.h"
 #include "pipeline/source_lexer.h"
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/text_writer.h"
+#include "protocol/byte_units.h"
 #include "service/convert_body.h"
 
 namespace {

@@ -18,8 +18,8 @@
 
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
-#include "protocol/soap_envelope_writer.h"
 #include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 #include "server/conversion_server.h"
 #include "service/iquorvimble1.h"
 #include "service/soap_client.h"

@@ -18,8 +18,8 @@
 
 #include "engine/diagram_engine.h"
 #include "protocol/byte_units.h"
-#include "protocol/soap_envelope_writer.h"
 #include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 #include "server/conversion_server.h"
 #include "service/convert_body.h"
 #include "service/iquorvimble1.h"

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "protocol/soap_envelope_writer.h"
 #include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 #include "service/convert_body.h"
 #include "tests/protocol/request_envelope_text.h"
 #include "tests/service/raw_http_server.h"
