@@ -66,6 +66,18 @@ std::u16string Units(std::u32string_view code_points) {
   return out;
 }
 
+// Whether the parse met a namespace error that makes a document not
+// namespace-well-formed. libxml2 also counts a declaration whose name is
+// not a valid URI reference, which the Namespaces recommendation only
+// deprecates, so a reader may take such a document.
+void NoteNamespaceError(void* ctx, xmlError* error) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  if (error->domain == XML_FROM_NAMESPACE && error->code != XML_WAR_NS_URI &&
+      error->code != XML_WAR_NS_URI_RELATIVE) {
+    *static_cast<bool*>(ctxt->_private) = true;
+  }
+}
+
 }  // namespace
 
 std::string ParseSoapOutline(std::string_view message, SoapOutline* outline) {
@@ -73,6 +85,9 @@ std::string ParseSoapOutline(std::string_view message, SoapOutline* outline) {
   xmlInitParser();
   std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
   if (!ctxt) return "no parser context";
+  bool namespace_error = false;
+  ctxt->_private = &namespace_error;
+  ctxt->sax->serror = NoteNamespaceError;
   constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA |
                            XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                            XML_PARSE_HUGE;
@@ -80,7 +95,9 @@ std::string ParseSoapOutline(std::string_view message, SoapOutline* outline) {
       ctxt.get(), message.data(), static_cast<int>(message.size()), nullptr,
       nullptr, kOptions));
   if (!doc || !ctxt->wellFormed) return "not well-formed XML";
-  if (!ctxt->nsWellFormed) return "not namespace-well-formed XML";
+  if (!ctxt->nsWellFormed && namespace_error) {
+    return "not namespace-well-formed XML";
+  }
   if (doc->intSubset || doc->extSubset) {
     return "a document type declaration";
   }
