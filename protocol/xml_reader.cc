@@ -209,7 +209,21 @@ class Parse {
     XML_StopParser(p->parser_, XML_FALSE);
   }
 
+  // XML 1.0 has no other version; expat takes any name there.
+  static void OnDeclaration(void* self, const XML_Char* version,
+                            const XML_Char*, int) {
+    auto* p = static_cast<Parse*>(self);
+    if (version == nullptr) return;
+    std::string_view v(version);
+    bool ok = v.size() > 2 && v.substr(0, 2) == "1.";
+    for (size_t i = 2; ok && i < v.size(); ++i) ok = v[i] >= '0' && v[i] <= '9';
+    if (ok) return;
+    p->bad_version_ = "Unsupported version '" + std::string(v) + "'";
+    XML_StopParser(p->parser_, XML_FALSE);
+  }
+
   bool doctype() const { return doctype_; }
+  const std::string& bad_version() const { return bad_version_; }
   bool too_deep() const { return too_deep_; }
   std::exception_ptr failure() const { return failure_; }
 
@@ -267,6 +281,7 @@ class Parse {
   std::vector<XmlAttribute> attributes_;
   bool doctype_ = false;
   bool too_deep_ = false;
+  std::string bad_version_;
   std::exception_ptr failure_;
 };
 
@@ -318,6 +333,7 @@ void ReadXml(std::string_view document, std::string_view what,
   XML_SetCommentHandler(p, Parse::OnComment);
   XML_SetProcessingInstructionHandler(p, Parse::OnInstruction);
   XML_SetStartDoctypeDeclHandler(p, Parse::OnDoctype);
+  XML_SetXmlDeclHandler(p, Parse::OnDeclaration);
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
 
   const XML_Status status = XML_Parse(
@@ -328,7 +344,9 @@ void ReadXml(std::string_view document, std::string_view what,
                        "message must not carry");
   }
   std::string reason;
-  if (parse.too_deep()) {
+  if (!parse.bad_version().empty()) {
+    reason = parse.bad_version();
+  } else if (parse.too_deep()) {
     reason = "elements nested deeper than " + std::to_string(kMaxElementDepth) +
              " levels";
   } else if (status != XML_STATUS_OK) {

@@ -173,6 +173,11 @@ TEST(ReadAnswerEnvelopeTest, Table) {
        "The SOAP response is not well-formed XML: unbound prefix (line 1: "
        "\"<e:Envelope "
        "xmlns:e=\"http://schemas.xmlsoap.org/soap/envelop...\")"},
+      {"a version XML does not have",
+       "<?xml version=\"2.0\"?>" + Response("<return>1</return>"), u"",
+       "The SOAP response is not well-formed XML: Unsupported version '2.0' "
+       "(line 1: \"<?xml version=\"2.0\"?><e:Envelope "
+       "xmlns:e=\"http://schemas.xml...\")"},
       {"declared encoding",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
            Response("<return>\xB3\xC4</return>"),
