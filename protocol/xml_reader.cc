@@ -39,6 +39,9 @@ std::string Prefix(std::string_view what) {
 
 // --- The encoding -------------------------------------------------------
 
+constexpr char kWrongEncoding[] =
+    "encoding specified in XML declaration is incorrect";
+
 struct IconvDeleter {
   void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
 };
@@ -129,7 +132,6 @@ std::string_view Utf8Document(std::string_view body, std::string_view what,
   auto starts = [&](std::string_view bytes) {
     return body.substr(0, bytes.size()) == bytes;
   };
-  if (starts("\xEF\xBB\xBF")) return body.substr(3);
   const char* utf16 = nullptr;
   size_t skip = 0;
   if (starts("\xFF\xFE")) {
@@ -144,16 +146,31 @@ std::string_view Utf8Document(std::string_view body, std::string_view what,
     utf16 = "UTF-16BE";
   }
   scratch->clear();
+  size_t declaration_end = 0;
   if (utf16 != nullptr) {
     AppendConverted(body.substr(skip), utf16, what, *scratch);
+    // What the declaration names must be what the bytes are.
+    std::optional<std::string> named =
+        DeclaredEncoding(*scratch, &declaration_end, what);
+    if (named && !EqualsNoCase(*named, "UTF-16") &&
+        !EqualsNoCase(*named, utf16)) {
+      ThrowMalformed(what, kWrongEncoding);
+    }
     return *scratch;
   }
-  size_t declaration_end = 0;
+  const bool utf8_mark = starts("\xEF\xBB\xBF");
+  if (utf8_mark) body.remove_prefix(3);
+  declaration_end = 0;
   std::optional<std::string> encoding =
       DeclaredEncoding(body, &declaration_end, what);
   if (!encoding || EqualsNoCase(*encoding, "UTF-8") ||
       EqualsNoCase(*encoding, "US-ASCII") || EqualsNoCase(*encoding, "ASCII")) {
     return body;
+  }
+  if (utf8_mark || StartsWithNoCase(*encoding, "UTF-16") ||
+      StartsWithNoCase(*encoding, "UTF-32") ||
+      StartsWithNoCase(*encoding, "UCS-")) {
+    ThrowMalformed(what, kWrongEncoding);
   }
   // The declaration itself is ASCII in every encoding it may name; the
   // parser is told the text is UTF-8, which overrides what it declares.

@@ -184,6 +184,22 @@ TEST(ReadAnswerEnvelopeTest, Table) {
        u"\u00B3\u00C4", std::nullopt},
       {"byte-order mark", Utf16Le(Response("<return>u</return>")), u"u",
        std::nullopt},
+      {"byte-order mark and declaration",
+       Utf16Le("<?xml version=\"1.0\" encoding=\"utf-16\"?>" +
+               Response("<return>u</return>")),
+       u"u", std::nullopt},
+      {"byte-order mark against the declaration",
+       Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
+               Response("<return>u</return>")),
+       u"",
+       "The SOAP response is not well-formed XML: encoding specified in XML "
+       "declaration is incorrect"},
+      {"UTF-16 declared in single bytes",
+       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" +
+           Response("<return>u</return>"),
+       u"",
+       "The SOAP response is not well-formed XML: encoding specified in XML "
+       "declaration is incorrect"},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
