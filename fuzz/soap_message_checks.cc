@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "platform/utf8.h"
@@ -78,6 +79,30 @@ void NoteNamespaceError(void* ctx, xmlError* error) {
   }
 }
 
+// A namespace's name as XML reads it: libxml2 keeps a reference in a
+// namespace declaration as a character reference ("&amp;" as "&#38;") in
+// the name it gives.
+std::string NamespaceName(const xmlNs* ns) {
+  if (ns == nullptr) return "";
+  std::string_view raw = Chars(ns->href);
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const size_t end = raw.find(';', i);
+    if (raw.substr(i, 2) == "&#" && end != std::string_view::npos) {
+      const bool hex = i + 2 < raw.size() && raw[i + 2] == 'x';
+      const std::string digits(
+          raw.substr(i + (hex ? 3 : 2), end - i - (hex ? 3 : 2)));
+      AppendUtf8(static_cast<char32_t>(
+                     std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10)),
+                 out);
+      i = end;
+    } else {
+      out.push_back(raw[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string ParseSoapOutline(std::string_view message, SoapOutline* outline) {
@@ -103,7 +128,7 @@ std::string ParseSoapOutline(std::string_view message, SoapOutline* outline) {
   }
   xmlNode* root = xmlDocGetRootElement(doc.get());
   if (!root || !IsElement(root, "Envelope") || !root->ns ||
-      Chars(root->ns->href) != kEnvelopeNs) {
+      NamespaceName(root->ns) != kEnvelopeNs) {
     return "the root is not the SOAP 1.1 Envelope";
   }
   xmlNode* first_body = nullptr;
@@ -118,7 +143,7 @@ std::string ParseSoapOutline(std::string_view message, SoapOutline* outline) {
     if (xmlNode* op = FirstElementChild(first_body)) {
       outline->has_operation = true;
       outline->operation = Chars(op->name);
-      outline->operation_namespace = op->ns ? Chars(op->ns->href) : "";
+      outline->operation_namespace = NamespaceName(op->ns);
       for (xmlNode* c = op->children; c; c = c->next) {
         if (IsElement(c, "s_in")) outline->has_s_in = true;
       }
