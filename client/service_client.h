@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "protocol/service_binding.h"
 
@@ -21,6 +22,11 @@ class ServiceClient {
   // that cannot be reached (the message names its host and port), and
   // SilentStop when the user cancels a credentials prompt.
   virtual std::u16string CtoVoNS(const std::u16string& s_in) = 0;
+
+  // The same call on a body of 8-bit units and its diagram of 8-bit codes:
+  // Narrow(CtoVoNS(Widen(body_bytes))), which a client may do without the
+  // 16-bit copies. Throws what CtoVoNS throws.
+  virtual std::string ConvertBytes(std::string_view body_bytes);
 };
 
 // Makes a new client of the service, bound to its endpoint.

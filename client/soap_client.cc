@@ -10,7 +10,8 @@
 
 #include "platform/errors.h"
 #include "protocol/ascii_case.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 
 namespace qvb {
 namespace {
@@ -154,85 +155,89 @@ SoapClient::SoapClient(ServiceAddress address, CredentialsPrompt* prompt,
 SoapClient::~SoapClient() = default;
 
 std::u16string SoapClient::CtoVoNS(const std::u16string& s_in) {
+  return ReadAnswerEnvelope(Post(BuildRequestEnvelope(s_in)));
+}
+
+std::string SoapClient::ConvertBytes(std::string_view body_bytes) {
+  return ReadAnswerEnvelopeBytes(Post(BuildRequestEnvelopeLatin1(body_bytes)));
+}
+
+std::string SoapClient::Post(std::string envelope) {
   InitCurl();
   const std::string url = address_.EndpointUrl();
-  if (!transfer_) {
-    transfer_ = std::make_unique<Transfer>();
-    Transfer& t = *transfer_;
-    t.curl = curl_easy_init();
-    if (!t.curl) {
-      transfer_.reset();
-      throw ServiceError(std::string("Cannot start the HTTP layer - URL: ") +
-                         url + " - SOAPAction: " + kServiceAction);
-    }
-    // Order matters: curl writes its own User-Agent first, then these in
-    // list order; the empty values suppress curl's Accept and Expect.
-    const std::string action =
-        std::string("SOAPAction: \"") + kServiceAction + "\"";
-    for (const char* h :
-         {action.c_str(), "Content-Type: text/xml", "Accept:", "Expect:"}) {
-      t.headers = curl_slist_append(t.headers, h);
-    }
-    CURL* c = t.curl;
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(stall_limit_.count()));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    if (IsLoopback(address_.host)) curl_easy_setopt(c, CURLOPT_PROXY, "");
-  }
-  Transfer& t = *transfer_;
-  t.request = BuildRequestEnvelope(s_in);
+  Transfer& t = OpenTransfer(url);
+  t.request = std::move(envelope);
   curl_easy_setopt(t.curl, CURLOPT_POSTFIELDS, t.request.data());
   curl_easy_setopt(t.curl, CURLOPT_POSTFIELDSIZE_LARGE,
                    static_cast<curl_off_t>(t.request.size()));
+  const long status = PerformWithCredentials(url);
+  CheckAnswerHead(status, url);
+  std::string body = std::move(t.body);
+  t.body.clear();
+  return body;
+}
 
+SoapClient::Transfer& SoapClient::OpenTransfer(const std::string& url) {
+  if (transfer_) return *transfer_;
+  transfer_ = std::make_unique<Transfer>();
+  Transfer& t = *transfer_;
+  t.curl = curl_easy_init();
+  if (!t.curl) {
+    transfer_.reset();
+    throw ServiceError(std::string("Cannot start the HTTP layer - URL: ") +
+                       url + " - SOAPAction: " + kServiceAction);
+  }
+  // Order matters: curl writes its own User-Agent first, then these in
+  // list order; the empty values suppress curl's Accept and Expect.
+  const std::string action =
+      std::string("SOAPAction: \"") + kServiceAction + "\"";
+  for (const char* h :
+       {action.c_str(), "Content-Type: text/xml", "Accept:", "Expect:"}) {
+    t.headers = curl_slist_append(t.headers, h);
+  }
+  CURL* c = t.curl;
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(c, CURLOPT_POST, 1L);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                   static_cast<long>(stall_limit_.count()));
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.error);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  if (IsLoopback(address_.host)) curl_easy_setopt(c, CURLOPT_PROXY, "");
+  return t;
+}
+
+ServiceError SoapClient::Fail(const std::string& message) {
   // A failure of the HTTP layer or of the status closes the connection at
   // once; the transfer is dropped and a later call starts afresh.
-  auto fail = [this](const std::string& message) -> ServiceError {
-    transfer_.reset();
-    return ServiceError(message);
-  };
+  transfer_.reset();
+  return ServiceError(message);
+}
 
+long SoapClient::PerformWithCredentials(const std::string& url) {
+  Transfer& t = *transfer_;
   long status = 0;
   bool server_credentials_given = false, proxy_credentials_given = false;
   for (int round = 0;; ++round) {
     t.error[0] = '\0';
     t.StartResponse();
     CURLcode rc = curl_easy_perform(t.curl);
-    if (rc != CURLE_OK) {
-      if (t.too_large) {
-        throw fail("The SOAP response is too large: more than the limit of " +
-                   std::to_string(kMaxXmlBytes) + " bytes (64 MiB)");
-      }
-      std::string text = t.error[0] ? t.error : curl_easy_strerror(rc);
-      curl_off_t connected = 0;
-      curl_easy_getinfo(t.curl, CURLINFO_CONNECT_TIME_T, &connected);
-      // Past the connect, a timeout can only be the stall limit.
-      if (rc == CURLE_OPERATION_TIMEDOUT && connected > 0) {
-        text = "The conversion server " + address_.HostPort() +
-               " stopped sending: less than 1 byte a second for " +
-               std::to_string(stall_limit_.count()) + " s";
-      }
-      throw fail(text + " - URL: " + url + " - SOAPAction: " + kServiceAction);
-    }
+    if (rc != CURLE_OK) throw Fail(TransferFailure(rc, url));
     curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
     const bool proxy = status == 407;
     if ((status != 401 && !proxy) || !prompt_ ||
         round >= kMaxCredentialRounds) {
-      break;
+      return status;
     }
     CredentialsRequest ask;
     ask.proxy = proxy;
@@ -245,24 +250,43 @@ std::u16string SoapClient::CtoVoNS(const std::u16string& s_in) {
       transfer_.reset();
       throw SilentStop();
     }
-    const unsigned long auth = offered ? offered : CURLAUTH_ANY;
     (proxy ? proxy_credentials_given : server_credentials_given) = true;
-    if (proxy) {
-      curl_easy_setopt(t.curl, CURLOPT_PROXYAUTH, auth);
-      curl_easy_setopt(t.curl, CURLOPT_PROXYUSERNAME, given->user.c_str());
-      curl_easy_setopt(t.curl, CURLOPT_PROXYPASSWORD, given->password.c_str());
-    } else {
-      curl_easy_setopt(t.curl, CURLOPT_HTTPAUTH, auth);
-      curl_easy_setopt(t.curl, CURLOPT_USERNAME, given->user.c_str());
-      curl_easy_setopt(t.curl, CURLOPT_PASSWORD, given->password.c_str());
-    }
+    const unsigned long auth = offered ? offered : CURLAUTH_ANY;
+    curl_easy_setopt(t.curl, proxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH,
+                     auth);
+    curl_easy_setopt(t.curl, proxy ? CURLOPT_PROXYUSERNAME : CURLOPT_USERNAME,
+                     given->user.c_str());
+    curl_easy_setopt(t.curl, proxy ? CURLOPT_PROXYPASSWORD : CURLOPT_PASSWORD,
+                     given->password.c_str());
     Wipe(given->user);
     Wipe(given->password);
   }
+}
 
+std::string SoapClient::TransferFailure(int code, const std::string& url) {
+  const auto rc = static_cast<CURLcode>(code);
+  Transfer& t = *transfer_;
+  if (t.too_large) {
+    return "The SOAP response is too large: more than the limit of " +
+           std::to_string(kMaxXmlBytes) + " bytes (64 MiB)";
+  }
+  std::string text = t.error[0] ? t.error : curl_easy_strerror(rc);
+  curl_off_t connected = 0;
+  curl_easy_getinfo(t.curl, CURLINFO_CONNECT_TIME_T, &connected);
+  // Past the connect, a timeout can only be the stall limit.
+  if (rc == CURLE_OPERATION_TIMEDOUT && connected > 0) {
+    text = "The conversion server " + address_.HostPort() +
+           " stopped sending: less than 1 byte a second for " +
+           std::to_string(stall_limit_.count()) + " s";
+  }
+  return text + " - URL: " + url + " - SOAPAction: " + kServiceAction;
+}
+
+void SoapClient::CheckAnswerHead(long status, const std::string& url) {
+  Transfer& t = *transfer_;
   if (status >= 300 && status != 500) {
     std::string reason = t.reason.empty() ? "HTTP error" : t.reason;
-    throw fail(reason + " (" + std::to_string(status) + ") - URL: " + url);
+    throw Fail(reason + " (" + std::to_string(status) + ") - URL: " + url);
   }
   char* content_type = nullptr;
   curl_easy_getinfo(t.curl, CURLINFO_CONTENT_TYPE, &content_type);
@@ -273,9 +297,6 @@ std::u16string SoapClient::CtoVoNS(const std::u16string& s_in) {
                        content_type +
                        " where text/xml was expected - URL: " + url);
   }
-  std::string body = std::move(t.body);
-  t.body.clear();
-  return ReadAnswerEnvelope(body);
 }
 
 ServiceClientFactory SoapClientFactory(

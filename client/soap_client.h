@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "client/service_client.h"
+#include "platform/errors.h"
 #include "protocol/service_address.h"
 
 namespace qvb {
@@ -74,8 +76,22 @@ class SoapClient : public ServiceClient {
   // Throws SilentStop when the credentials prompt is cancelled.
   std::u16string CtoVoNS(const std::u16string& s_in) override;
 
+  // As CtoVoNS, on the bytes of a body and of its diagram (one character
+  // per byte), which travel without being widened or narrowed on the way.
+  std::string ConvertBytes(std::string_view body_bytes) override;
+
  private:
   struct Transfer;
+  // One exchange: POSTs `envelope` (credentials asked for as the server or
+  // a proxy wants them) and returns the answer's body once its status and
+  // content type passed.
+  std::string Post(std::string envelope);
+  Transfer& OpenTransfer(const std::string& url);
+  long PerformWithCredentials(const std::string& url);
+  std::string TransferFailure(int curl_code, const std::string& url);
+  void CheckAnswerHead(long status, const std::string& url);
+  ServiceError Fail(const std::string& message);
+
   ServiceAddress address_;
   CredentialsPrompt* prompt_;
   std::chrono::seconds stall_limit_;

@@ -20,9 +20,12 @@ namespace {
 // Largest diagram drawn with full structure: a few times the body, as for
 // flat code, but no more. Deep nesting makes a diagram wide as well as
 // tall; past this size the deepest statements are drawn as text rows
-// instead, which keeps memory and answer size near the body's.
+// instead, which keeps memory and answer size near the body's, and never
+// past what one answer of the service may carry.
 int64_t MaxCells(size_t body_units) {
-  return std::max<int64_t>(4'000'000, 12 * static_cast<int64_t>(body_units));
+  return std::min(
+      kMaxStructuredCells,
+      std::max<int64_t>(4'000'000, 12 * static_cast<int64_t>(body_units)));
 }
 
 // Beyond this many units a body is drawn as one wrapped text straight away:
@@ -41,8 +44,11 @@ constexpr ParseDepth kDepths[] = {
 // The answer when memory runs out: still a well-formed diagram.
 constexpr std::u16string_view kTooLarge = u"(body too large to draw)";
 
-std::u16string Fallback() {
-  std::u16string_view text = kTooLarge;
+std::u16string Fallback() { return NoteDiagram(kTooLarge); }
+
+}  // namespace
+
+std::u16string NoteDiagram(std::u16string_view text) {
   std::u16string out;
   size_t w = text.size() + 2;
   out += char16_t{218};
@@ -56,6 +62,8 @@ std::u16string Fallback() {
   out += char16_t{217};
   return out;
 }
+
+namespace {
 
 // A digraph is spelt with its bracket on the side that faces the text it
 // belongs to (`{ `, ` }`), so that spans covering text and bracket cover

@@ -3,6 +3,7 @@
 #ifndef QVB_ENGINE_DIAGRAM_ENGINE_H_
 #define QVB_ENGINE_DIAGRAM_ENGINE_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,13 @@ namespace qvb {
 // The widths a diagram may be asked for; others are taken as the nearest.
 inline constexpr int kMinDiagramWidth = 30;
 inline constexpr int kMaxDiagramWidth = 1000;
+
+// The most cells of a diagram drawn with structure: a body whose structure
+// would need more is drawn with its deepest statements as text rows. A
+// cell travels in at most two bytes of the service's answer (more only for
+// the body's own < > & and CR, which its request carried escaped too), so
+// a diagram of this size stays well inside the answer's 64 MiB.
+inline constexpr int64_t kMaxStructuredCells = 24'000'000;
 
 // `body_text` is a widened body as the client sends it: from the byte after
 // the opening brace through the closing `}`, one line, an LF where each
@@ -37,6 +45,10 @@ std::u16string DrawDiagram(std::u16string_view body_text,
 // lines and blocks a picture is painted from. Never fails.
 DiagramLayout LayOutDiagram(std::u16string_view body_text,
                             int width = kWidthBudget);
+
+// A diagram of one row holding `note` in a frame, for what cannot be drawn
+// (as the engine's own "(body too large to draw)").
+std::u16string NoteDiagram(std::u16string_view note);
 
 }  // namespace qvb
 

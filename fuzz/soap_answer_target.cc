@@ -4,7 +4,8 @@
 
 #include "fuzz/soap_message_checks.h"
 #include "platform/errors.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 
 namespace qvb {
 

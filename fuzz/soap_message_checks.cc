@@ -3,10 +3,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "platform/utf8.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_reader.h"
 
 namespace qvb {
 namespace {
@@ -66,6 +67,42 @@ std::u16string Units(std::u32string_view code_points) {
   return out;
 }
 
+// Whether the parse met a namespace error that makes a document not
+// namespace-well-formed. libxml2 also counts a declaration whose name is
+// not a valid URI reference, which the Namespaces recommendation only
+// deprecates, so a reader may take such a document.
+void NoteNamespaceError(void* ctx, xmlError* error) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  if (error->domain == XML_FROM_NAMESPACE && error->code != XML_WAR_NS_URI &&
+      error->code != XML_WAR_NS_URI_RELATIVE) {
+    *static_cast<bool*>(ctxt->_private) = true;
+  }
+}
+
+// A namespace's name as XML reads it: libxml2 keeps a reference in a
+// namespace declaration as a character reference ("&amp;" as "&#38;") in
+// the name it gives.
+std::string NamespaceName(const xmlNs* ns) {
+  if (ns == nullptr) return "";
+  std::string_view raw = Chars(ns->href);
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const size_t end = raw.find(';', i);
+    if (raw.substr(i, 2) == "&#" && end != std::string_view::npos) {
+      const bool hex = i + 2 < raw.size() && raw[i + 2] == 'x';
+      const std::string digits(
+          raw.substr(i + (hex ? 3 : 2), end - i - (hex ? 3 : 2)));
+      AppendUtf8(static_cast<char32_t>(
+                     std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10)),
+                 out);
+      i = end;
+    } else {
+      out.push_back(raw[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string ParseSoapOutline(std::string_view message, SoapOutline* outline) {
@@ -73,6 +110,9 @@ std::string ParseSoapOutline(std::string_view message, SoapOutline* outline) {
   xmlInitParser();
   std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(xmlNewParserCtxt());
   if (!ctxt) return "no parser context";
+  bool namespace_error = false;
+  ctxt->_private = &namespace_error;
+  ctxt->sax->serror = NoteNamespaceError;
   constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA |
                            XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                            XML_PARSE_HUGE;
@@ -80,13 +120,15 @@ std::string ParseSoapOutline(std::string_view message, SoapOutline* outline) {
       ctxt.get(), message.data(), static_cast<int>(message.size()), nullptr,
       nullptr, kOptions));
   if (!doc || !ctxt->wellFormed) return "not well-formed XML";
-  if (!ctxt->nsWellFormed) return "not namespace-well-formed XML";
+  if (!ctxt->nsWellFormed && namespace_error) {
+    return "not namespace-well-formed XML";
+  }
   if (doc->intSubset || doc->extSubset) {
     return "a document type declaration";
   }
   xmlNode* root = xmlDocGetRootElement(doc.get());
   if (!root || !IsElement(root, "Envelope") || !root->ns ||
-      Chars(root->ns->href) != kEnvelopeNs) {
+      NamespaceName(root->ns) != kEnvelopeNs) {
     return "the root is not the SOAP 1.1 Envelope";
   }
   xmlNode* first_body = nullptr;
@@ -101,7 +143,7 @@ std::string ParseSoapOutline(std::string_view message, SoapOutline* outline) {
     if (xmlNode* op = FirstElementChild(first_body)) {
       outline->has_operation = true;
       outline->operation = Chars(op->name);
-      outline->operation_namespace = op->ns ? Chars(op->ns->href) : "";
+      outline->operation_namespace = NamespaceName(op->ns);
       for (xmlNode* c = op->children; c; c = c->next) {
         if (IsElement(c, "s_in")) outline->has_s_in = true;
       }

@@ -7,7 +7,8 @@
 #include "platform/errors.h"
 #include "platform/utf8.h"
 #include "protocol/service_binding.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 #include "server/soap_endpoint.h"
 
 namespace qvb {

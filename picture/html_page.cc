@@ -5,7 +5,7 @@
 
 #include "picture/figure.h"
 #include "platform/utf8.h"
-#include "protocol/soap_xml.h"
+#include "protocol/xml_escape.h"
 
 namespace qvb {
 namespace {

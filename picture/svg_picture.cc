@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/utf8.h"
-#include "protocol/soap_xml.h"
+#include "protocol/xml_escape.h"
 
 namespace qvb {
 namespace {

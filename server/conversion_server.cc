@@ -17,7 +17,7 @@
 #include "platform/errors.h"
 #include "platform/host_port.h"
 #include "protocol/service_binding.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_reader.h"
 #include "server/byte_budget.h"
 #include "server/connection_acceptor.h"
 #include "server/connection_stream.h"

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "protocol/service_binding.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 
 namespace qvb {
 namespace {

@@ -8,7 +8,8 @@
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
 #include "protocol/service_binding.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 
 namespace qvb {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 constexpr char kClientFault[] = "SOAP-ENV:Client";
 constexpr char kServerFault[] = "SOAP-ENV:Server";
 constexpr char kOutOfMemory[] = "the server ran out of memory for this request";
+constexpr char16_t kAnswerTooLarge[] = u"(diagram too large to send)";
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -135,7 +137,14 @@ HttpAnswer AnswerServiceCall(const std::optional<std::string>& content_type,
                        std::string("the diagram engine failed: ") + e.what());
   }
   try {
-    return HttpAnswer{200, kXmlContentType, BuildResponseEnvelope(diagram)};
+    std::string envelope = BuildResponseEnvelope(diagram);
+    // The client takes no answer past the message limit: it would lose the
+    // whole file for one body. A body whose very text is too much for one
+    // answer gets a note in its place.
+    if (envelope.size() > kMaxXmlBytes) {
+      envelope = BuildResponseEnvelope(NoteDiagram(kAnswerTooLarge));
+    }
+    return HttpAnswer{200, kXmlContentType, std::move(envelope)};
   } catch (const std::bad_alloc&) {
     return FaultAnswer(kServerFault, kOutOfMemory);
   }

@@ -4,7 +4,7 @@
 
 #include "platform/utf8.h"
 #include "protocol/service_binding.h"
-#include "protocol/soap_xml.h"
+#include "protocol/xml_escape.h"
 
 namespace qvb {
 

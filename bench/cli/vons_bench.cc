@@ -23,8 +23,9 @@
 #include "engine/diagram_engine.h"
 #include "pipeline/body_collector.h"
 #include "platform/memory_tuning.h"
+#include "protocol/byte_units.h"
 #include "protocol/service_binding.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_writer.h"
 #include "server/conversion_server.h"
 
 namespace {

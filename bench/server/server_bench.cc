@@ -21,7 +21,9 @@
 #include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "platform/memory_tuning.h"
-#include "protocol/soap_xml.h"
+#include "protocol/byte_units.h"
+#include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 #include "server/embedded_service.h"
 #include "server/soap_endpoint.h"
 

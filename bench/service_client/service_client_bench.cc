@@ -1,10 +1,10 @@
 // What the SOAP client adds to one call beyond the HTTP exchange itself:
-// the client's call (new client, envelope, POST, parse, widen, narrow)
-// against a bare POST of the same bytes on a fresh handle, to the same
-// loopback server with the same canned answer, interleaved in one run.
+// the client's call (new client, envelope, POST, reading the answer
+// straight to the diagram's bytes) against a bare POST of the same bytes on
+// a fresh handle, to the same loopback server with the same canned answer,
+// interleaved in one run.
 #include <curl/curl.h>
 #include <httplib.h>
-#include <libxml/parser.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +16,9 @@
 #include "client/service_client.h"
 #include "client/soap_client.h"
 #include "platform/memory_tuning.h"
-#include "protocol/soap_xml.h"
+#include "protocol/byte_units.h"
+#include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 
 namespace {
 
@@ -134,9 +136,8 @@ bool Measure(const Sizes& sizes) {
   };
   auto bare_call = [&] { BarePost(url, envelope, headers); };
   auto in_process = [&] {
-    std::u16string wide = qvb::Widen(body);
-    std::string request = qvb::BuildRequestEnvelope(wide);
-    std::string narrow = qvb::Narrow(qvb::ReadAnswerEnvelope(answer));
+    std::string request = qvb::BuildRequestEnvelopeLatin1(body);
+    std::string narrow = qvb::ReadAnswerEnvelopeBytes(answer);
     if (request.empty() || narrow.empty()) std::exit(1);
   };
 
@@ -150,9 +151,7 @@ bool Measure(const Sizes& sizes) {
   // warm as a run of bodies keeps them, so that load from elsewhere on the
   // machine falls on all of them alike; medians of the samples.
   auto parse_only = [&] {
-    xmlDoc* doc = xmlReadMemory(answer.data(), static_cast<int>(answer.size()),
-                                nullptr, nullptr, XML_PARSE_NONET);
-    xmlFreeDoc(doc);
+    if (qvb::ReadAnswerEnvelopeBytes(answer).empty()) std::exit(1);
   };
   std::vector<double> client, bare, xml, parse;
   for (int i = 0; i < kCalls; ++i) {
@@ -177,12 +176,12 @@ bool Measure(const Sizes& sizes) {
   std::printf("  bare POST of the same bytes  %8.1f us/call (median)\n", b);
   std::printf("  added by the client          %8.1f us/call (ratio %.3f)\n",
               c - b, c / b);
-  std::printf("  envelope+parse+widen+narrow  %8.1f us/call, no network\n", x);
-  std::printf("  of which libxml2 parsing     %8.1f us/call\n", p);
-  std::printf("  the client's own work        %8.1f us/call\n", x - p);
-  std::printf("  budget 20 us/call beyond the exchange: %s\n\n",
-              x < 20.0 ? "met" : "NOT met");
-  return x < 20.0;
+  std::printf("  envelope and answer read     %8.1f us/call, no network\n", x);
+  std::printf("  of which reading the answer  %8.1f us/call\n", p);
+  const bool met = c - b <= 20.0 && c / b <= 1.3;
+  std::printf("  goal: at most 20 us and 1.3x a bare POST: %s\n\n",
+              met ? "met" : "NOT met");
+  return met;
 }
 
 }  // namespace

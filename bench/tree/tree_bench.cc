@@ -26,6 +26,7 @@
 #include "pipeline/source_scanner.h"
 #include "platform/byte_stream.h"
 #include "platform/text_writer.h"
+#include "protocol/byte_units.h"
 
 namespace {
 

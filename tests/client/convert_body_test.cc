@@ -25,7 +25,8 @@ TEST(ConvertBodyTest, WidensAndNarrowsByteForByte) {
   std::string diagram = "old";
   ConvertBody(std::string("\x41\x3C\x26\xE4", 4), service.Factory(), &call,
               &diagram);
-  EXPECT_EQ(call.wide_body_text, (std::u16string{0x41, 0x3C, 0x26, 0xE4}));
+  EXPECT_EQ(service.calls(),
+            (std::vector<std::u16string>{{0x41, 0x3C, 0x26, 0xE4}}));
   EXPECT_EQ(diagram, std::string("\xDA\xC4\xBF\x02", 4));
   EXPECT_EQ(service.live_clients(), 1);
   call.Reset();

@@ -13,7 +13,7 @@
 #include "pipeline/conversion_run.h"
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_writer.h"
 #include "tests/client/raw_http_server.h"
 
 namespace qvb {

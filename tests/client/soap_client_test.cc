@@ -15,7 +15,8 @@
 
 #include "client/convert_body.h"
 #include "platform/errors.h"
-#include "protocol/soap_xml.h"
+#include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 #include "tests/client/raw_http_server.h"
 #include "tests/protocol/request_envelope_text.h"
 
@@ -149,8 +150,8 @@ TEST_F(SoapClientTest, ReadsEachKindOfAnswer) {
                  Success("<return>h</return>")),
        "h", ""},
       {"malformed XML", HttpReply(200, "OK", kXml, "<a>\n<b></a>"), "",
-       "The SOAP response is not well-formed XML: Opening and ending tag "
-       "mismatch: b line 2 and a (line 2: \"<b></a>\")"},
+       "The SOAP response is not well-formed XML: mismatched tag (line 2: "
+       "\"<b></a>\")"},
       {"foreign envelope",
        HttpReply(200, "OK", kXml,
                  "<Envelope xmlns=\"urn:other\"><Body/></Envelope>"),

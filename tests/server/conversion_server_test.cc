@@ -17,7 +17,9 @@
 #include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
-#include "protocol/soap_xml.h"
+#include "protocol/byte_units.h"
+#include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 #include "tests/server/raw_http.h"
 #include "tests/server/request_recorder.h"
 
@@ -66,6 +68,37 @@ TEST_F(ConversionServerTest, SoapClientGetsTheDiagramWithItsBytesUnchanged) {
               &call, &diagram);
   EXPECT_EQ(diagram, Narrow(DrawDiagram(Widen(body))));
   EXPECT_THAT(diagram, HasSubstr("\xC4\xE3\xBA\xC3 \xE4\xBD\xA0 <&>"));
+}
+
+// if/else nested 17 deep, about 5.6 MB: drawn with all its structure, its
+// answer would be 73 MB, past the 64 MiB the client takes, and the whole
+// file would fail for it.
+void AppendNestedIfs(int depth, std::string& out) {
+  if (depth == 0) {
+    out += "x = x + 1; y = y * 2; ";
+    return;
+  }
+  const std::string c = "c" + std::to_string(depth);
+  out += "if (" + c + ") { ";
+  AppendNestedIfs(depth - 1, out);
+  out += "} else { ";
+  AppendNestedIfs(depth - 1, out);
+  out += "} ";
+}
+
+TEST_F(ConversionServerTest, EveryAnswerFitsWhatTheClientTakes) {
+  std::string body;
+  AppendNestedIfs(17, body);
+  body += "}";
+  ServiceCallState call;
+  std::string diagram;
+  ConvertBody(body,
+              SoapClientFactory(ServiceAddress{"127.0.0.1", server_.Port()}),
+              &call, &diagram);
+  EXPECT_LE(diagram.size(), static_cast<size_t>(kMaxStructuredCells));
+  // Still the body's structure, only less deep, and not a note.
+  EXPECT_THAT(diagram, HasSubstr("c17"));
+  EXPECT_EQ(diagram, Narrow(DrawDiagram(Widen(body))));
 }
 
 TEST_F(ConversionServerTest, AnswersWithXmlAndClosesTheConnection) {

@@ -14,6 +14,7 @@
 #include "client/soap_client.h"
 #include "engine/diagram_engine.h"
 #include "platform/errors.h"
+#include "protocol/byte_units.h"
 #include "protocol/service_address.h"
 
 namespace qvb {

@@ -1,5 +1,3 @@
-#include "protocol/soap_xml.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,8 @@
 #include "platform/errors.h"
 #include "platform/utf8.h"
 #include "protocol/byte_units.h"
+#include "protocol/soap_envelope_reader.h"
+#include "protocol/soap_envelope_writer.h"
 #include "tests/protocol/request_envelope_text.h"
 
 namespace qvb {
@@ -31,6 +31,9 @@ TEST(BuildRequestEnvelopeTest, WritesTheEnvelopeWithFixedPrefixesAndEscapes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BuildRequestEnvelope(Widen(c.body_bytes)),
+              testing::RequestEnvelopeText(c.s_in_xml))
+        << c.s_in_xml;
+    EXPECT_EQ(BuildRequestEnvelopeLatin1(c.body_bytes),
               testing::RequestEnvelopeText(c.s_in_xml))
         << c.s_in_xml;
   }
@@ -70,6 +73,13 @@ TEST(SoapRoundTripTest, AFaultEnvelopeFailsWithItsFaultstring) {
   } catch (const ServiceError& e) {
     EXPECT_STREQ(e.what(), "bad <s_in> & \xC3\xA4");
   }
+}
+
+std::u16string Repeated16(const std::u16string& piece, size_t times) {
+  std::u16string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
 }
 
 constexpr char kEnv[] =
@@ -130,7 +140,7 @@ TEST(ReadAnswerEnvelopeTest, Table) {
               "</e:Body>"),
        u"", ""},
       {"empty body", "", u"",
-       "The SOAP response is not well-formed XML: Document is empty (line 1: "
+       "The SOAP response is not well-formed XML: no element found (line 1: "
        "\"\")"},
       {"no namespace", "<html><body/></html>", u"",
        "Invalid SOAP response: expected the element Envelope in namespace "
@@ -160,15 +170,36 @@ TEST(ReadAnswerEnvelopeTest, Table) {
        "The SOAP response holds a document type declaration, which a SOAP "
        "message must not carry"},
       {"undeclared prefix", Response("<q:return>1</q:return>"), u"",
-       "The SOAP response is not well-formed XML: Namespace prefix q on "
-       "return is not defined (line 1: \"<e:Envelope "
+       "The SOAP response is not well-formed XML: unbound prefix (line 1: "
+       "\"<e:Envelope "
        "xmlns:e=\"http://schemas.xmlsoap.org/soap/envelop...\")"},
+      {"a version XML does not have",
+       "<?xml version=\"2.0\"?>" + Response("<return>1</return>"), u"",
+       "The SOAP response is not well-formed XML: Unsupported version '2.0' "
+       "(line 1: \"<?xml version=\"2.0\"?><e:Envelope "
+       "xmlns:e=\"http://schemas.xml...\")"},
       {"declared encoding",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
            Response("<return>\xB3\xC4</return>"),
        u"\u00B3\u00C4", std::nullopt},
       {"byte-order mark", Utf16Le(Response("<return>u</return>")), u"u",
        std::nullopt},
+      {"byte-order mark and declaration",
+       Utf16Le("<?xml version=\"1.0\" encoding=\"utf-16\"?>" +
+               Response("<return>u</return>")),
+       u"u", std::nullopt},
+      {"byte-order mark against the declaration",
+       Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
+               Response("<return>u</return>")),
+       u"",
+       "The SOAP response is not well-formed XML: encoding specified in XML "
+       "declaration is incorrect"},
+      {"UTF-16 declared in single bytes",
+       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" +
+           Response("<return>u</return>"),
+       u"",
+       "The SOAP response is not well-formed XML: encoding specified in XML "
+       "declaration is incorrect"},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,6 +322,95 @@ TEST(ReadRequestEnvelopeTest, FollowsAMultiReferenceParameter) {
              "</n:CtoVoNS><v id=\"a\">x&lt;y</v></e:Body>"));
   EXPECT_EQ(r.operation_namespace, "urn:q");
   EXPECT_EQ(r.s_in, u"x<y");
+}
+
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string Numbered(const std::string& before, const std::string& after,
+                     size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) {
+    out += before + std::to_string(i) + after;
+  }
+  return out;
+}
+
+// A request whose operation element is `open_operation` and whose s_in is
+// `s_in_xml`.
+std::string Request(const std::string& operation_attributes,
+                    const std::string& s_in_xml) {
+  return Answer("<e:Body><n:CtoVoNS xmlns:n=\"urn:q\"" + operation_attributes +
+                "><s_in>" + s_in_xml + "</s_in></n:CtoVoNS></e:Body>");
+}
+
+// Each request is large in one dimension. A reader whose cost grows with
+// the square of any of them (libxml2 checks every attribute of an element
+// against every other) holds a core for hours on these; here each is read
+// in a fraction of a second, so the suite's time-out is what would notice.
+TEST(ReadRequestEnvelopeTest, ReadsLargeRequestsInEveryDimension) {
+  const struct {
+    const char* name;
+    std::string body;
+    std::u16string s_in;  // expected when it is read
+    const char* message;  // expected when it is refused
+  } cases[] = {
+      {"half a million attributes",
+       Request(Numbered(" a", "=\"\"", 500000), "x"), u"x", nullptr},
+      {"half a million attributes in one namespace",
+       Request(" xmlns:p=\"urn:p\"" + Numbered(" p:a", "=\"v\"", 500000), "x"),
+       u"x", nullptr},
+      {"a hundred thousand namespace declarations",
+       Request(Numbered(" xmlns:p", "=\"urn:p\"", 100000), "x"), u"x", nullptr},
+      {"a name of four million bytes",
+       Request("", "<" + std::string(4000000, 'n') + "/>"),
+       u"<" + std::u16string(4000000, u'n') + u"/>", nullptr},
+      {"four million references", Request("", Repeated("&amp;&#60;", 2000000)),
+       Repeated16(u"&<", 2000000), nullptr},
+      {"a million siblings", Request("", Repeated("<a/>", 1000000)),
+       Repeated16(u"<a/>", 1000000), nullptr},
+      {"nesting past the limit",
+       Request("", Repeated("<a>", 300) + Repeated("</a>", 300)), u"",
+       "The SOAP request is not well-formed XML: elements nested deeper "
+       "than 256 levels (line 1: \"<e:Envelope "
+       "xmlns:e=\"http://schemas.xmlsoap.org/soap/envelop...\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      SoapRequest r = ReadRequestEnvelope(c.body);
+      EXPECT_EQ(c.message, nullptr);
+      EXPECT_TRUE(r.s_in == c.s_in);
+    } catch (const ServiceError& e) {
+      EXPECT_STREQ(e.what(), c.message ? c.message : "(read)");
+    }
+  }
+}
+
+TEST(ReadAnswerEnvelopeTest, ContentWithMarkupIsItsXmlAsSent) {
+  const std::pair<std::string, std::u16string> cases[] = {
+      {"<return>a<!-- c --><![CDATA[<b>]]>&amp;</return>",
+       u"a<!-- c --><![CDATA[<b>]]>&amp;"},
+      {"<return>a<![CDATA[<b>]]>&amp;</return>", u"a<b>&"},
+      {"<return><?pi x?>y</return>", u"<?pi x?>y"},
+  };
+  for (const auto& [children, value] : cases) {
+    EXPECT_EQ(ReadAnswerEnvelope(Response(children)), value) << children;
+  }
+}
+
+TEST(ReadAnswerEnvelopeTest, BytesAreTheNarrowedValue) {
+  const std::string body = Response(
+      "<return>A\xC2\xB3\xC3\x84\xC3\xBF\xE2\x82\xAC\xE2\x94\x82"
+      "\xF0\x9F\x98\x80</return>");
+  EXPECT_EQ(ReadAnswerEnvelopeBytes(body), Narrow(ReadAnswerEnvelope(body)));
+  EXPECT_EQ(ReadAnswerEnvelopeBytes(body).size(), 8u);
+  EXPECT_EQ(ReadAnswerEnvelopeBytes(BuildResponseEnvelope(u"\u00DA\u00C4x")),
+            "\xDA\xC4x");
 }
 
 }  // namespace
