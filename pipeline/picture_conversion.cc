@@ -16,9 +16,11 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 200;
 
-// A declaration as one line, for titles and headings: it may span lines
-// and hold runs of blanks, which a title cannot show.
-std::string Heading(std::string_view declaration) {
+}  // namespace
+
+// A declaration may span lines and hold runs of blanks, which a title
+// cannot show.
+std::string DeclarationHeading(std::string_view declaration) {
   std::string line;
   line.reserve(declaration.size());
   for (char c : declaration) {
@@ -34,7 +36,20 @@ std::string Heading(std::string_view declaration) {
   return PrintableUtf8(line);
 }
 
-std::string SafeName(std::string_view name) {
+ChosenFunction DescribeFunction(const FoundFunction& f) {
+  ChosenFunction chosen;
+  chosen.declaration = DeclarationHeading(f.declaration);
+  chosen.name = f.name.empty() ? chosen.declaration : PrintableUtf8(f.name);
+  chosen.line = f.header_line;
+  chosen.closed = f.closed;
+  return chosen;
+}
+
+bool IsChosenLine(const FoundFunction& function, int only_line) {
+  return only_line == 0 || function.header_line == only_line;
+}
+
+std::string SafeFunctionFileName(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < name.size() && out.size() < kMaxNameBytes; ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -53,6 +68,8 @@ std::string SafeName(std::string_view name) {
   if (out[0] == '.') out[0] = '_';
   return out;
 }
+
+namespace {
 
 // The line of the last byte of [begin, end) of `source`.
 int LastLine(std::string_view source, int first_line, size_t begin,
@@ -78,6 +95,7 @@ class Collector : public FunctionVisitor {
   explicit Collector(const PictureOptions& options) : options_(options) {}
 
   void OnFunction(const FoundFunction& f) override {
+    if (!IsChosenLine(f, options_.only_line)) return;
     Drawn d;
     d.function = f;
     if (f.closed) {
@@ -104,15 +122,15 @@ std::vector<PictureFile> PerFunction(const std::vector<Drawn>& drawn,
                                      const PictureOptions& options) {
   std::map<std::string, int> uses;
   for (const Drawn& d : drawn) {
-    if (d.function.closed) ++uses[SafeName(d.function.name)];
+    if (d.function.closed) ++uses[SafeFunctionFileName(d.function.name)];
   }
   std::vector<PictureFile> files;
   for (const Drawn& d : drawn) {
     if (!d.function.closed) continue;
-    std::string name = SafeName(d.function.name);
+    std::string name = SafeFunctionFileName(d.function.name);
     if (uses[name] > 1) name += "." + std::to_string(d.function.header_line);
     name += PictureSuffix(options.format);
-    const std::string title = Heading(d.function.declaration);
+    const std::string title = DeclarationHeading(d.function.declaration);
     SvgOptions svg;
     svg.title = title;
     std::string bytes = options.format == PictureFormat::kSvg
@@ -126,7 +144,7 @@ std::vector<PictureFile> PerFunction(const std::vector<Drawn>& drawn,
 std::string Pdf(const std::vector<Drawn>& drawn) {
   PdfDocument pdf;
   for (const Drawn& d : drawn) {
-    const std::string title = Heading(d.function.declaration);
+    const std::string title = DeclarationHeading(d.function.declaration);
     if (d.function.closed) {
       pdf.AddPage(d.figure, title);
     } else {
@@ -145,7 +163,7 @@ std::string Html(std::string_view source, std::string_view title,
     const FoundFunction& f = drawn[k].function;
     HtmlFunction h;
     h.name = std::string(f.name);
-    h.declaration = Heading(f.declaration);
+    h.declaration = DeclarationHeading(f.declaration);
     h.first_line = f.header_line;
     h.last_line =
         LastLine(source, f.header_line, f.declaration_begin, f.body_end);
@@ -178,10 +196,11 @@ std::string Tex(std::string_view title, const std::vector<Drawn>& drawn,
   TexDocument tex(title, labels);
   for (const Drawn& d : drawn) {
     if (d.function.closed) {
-      tex.AddFunction(Heading(d.function.declaration), d.layout,
+      tex.AddFunction(DeclarationHeading(d.function.declaration), d.layout,
                       d.function.body_text);
     } else {
-      tex.AddFunction(Heading(d.function.declaration), DiagramLayout(), {});
+      tex.AddFunction(DeclarationHeading(d.function.declaration),
+                      DiagramLayout(), {});
     }
   }
   return tex.Finish();
@@ -225,8 +244,8 @@ PictureResult DrawPictures(std::string_view source, std::string_view title,
   PictureResult result;
   for (const Drawn& d : collector.drawn) {
     const FoundFunction& f = d.function;
-    result.functions.push_back(f.name.empty() ? Heading(f.declaration)
-                                              : PrintableUtf8(f.name));
+    result.chosen.push_back(DescribeFunction(f));
+    result.functions.push_back(result.chosen.back().name);
     if (!f.closed) result.unclosed_lines.push_back(f.header_line);
   }
   switch (options.format) {

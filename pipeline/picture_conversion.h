@@ -10,6 +10,7 @@
 
 #include "engine/layout.h"
 #include "picture/figure.h"
+#include "pipeline/source_walk.h"
 
 namespace qvb {
 
@@ -34,7 +35,35 @@ struct PictureOptions {
   double scale = kDefaultPngScale;  // PNG only
   // When not empty, only these functions (IsChosen).
   std::vector<std::string> only_functions;
+  // When not 0, only the function whose declaration starts on this line
+  // (so that one of several overloads can be chosen).
+  int only_line = 0;
 };
+
+// A chosen function as indexes and titles show it.
+struct ChosenFunction {
+  // Its name (PrintableUtf8), or its declaration when the name is hidden.
+  std::string name;
+  // The declaration as one line (DeclarationHeading).
+  std::string declaration;
+  int line = 0;  // where the declaration starts, from 1
+  bool closed = false;
+};
+
+// `declaration` as one printable line: every run of blanks and line ends
+// one space, none at either end, what is not printable UTF-8 replaced.
+std::string DeclarationHeading(std::string_view declaration);
+
+// A function's name made safe for file systems, as PictureFile.name
+// starts.
+std::string SafeFunctionFileName(std::string_view name);
+
+// What indexes and titles show of `function`.
+ChosenFunction DescribeFunction(const FoundFunction& function);
+
+// Whether `function` is one that `options` choose by line (only_line);
+// the walk has already chosen by name.
+bool IsChosenLine(const FoundFunction& function, int only_line);
 
 struct PictureFile {
   // Per function: the function's name made safe for file systems (every
@@ -52,6 +81,8 @@ struct PictureResult {
   // Every chosen function in source order: its name (or declaration when
   // the name is hidden), as an index lists it.
   std::vector<std::string> functions;
+  // The same functions with their declarations and lines.
+  std::vector<ChosenFunction> chosen;
   // The declaration lines of bodies that never close. They get no
   // picture; a PDF page, the HTML page and the LaTeX document say so.
   std::vector<int> unclosed_lines;

@@ -1,0 +1,33 @@
+// The text diagrams of a source's functions one by one, as a program (the
+// web service) hands them on rather than as a diagram file: each its own
+// UTF-8 text with LF row ends.
+#ifndef QVB_PIPELINE_FUNCTION_TEXTS_H_
+#define QVB_PIPELINE_FUNCTION_TEXTS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pipeline/picture_conversion.h"
+
+namespace qvb {
+
+struct FunctionText {
+  ChosenFunction function;
+  // The diagram as `vons convert` writes it in UTF-8 (the frame in the
+  // box-drawing characters, text columns padded alike), each row ended by
+  // LF instead of CR LF; empty when the body never closes.
+  std::string diagram;
+};
+
+// Every function of `source` (read as UTF-8) that `only_functions`
+// (IsChosen) and `only_line` (IsChosenLine) choose, in source order, each
+// drawn by the engine at `width` columns (30 to 1000). Throws what the
+// engine throws (std::bad_alloc).
+std::vector<FunctionText> DrawFunctionTexts(
+    std::string_view source, int width,
+    const std::vector<std::string>& only_functions, int only_line);
+
+}  // namespace qvb
+
+#endif  // QVB_PIPELINE_FUNCTION_TEXTS_H_

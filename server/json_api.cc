@@ -1,0 +1,350 @@
+#include "server/json_api.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "pipeline/function_texts.h"
+#include "pipeline/picture_conversion.h"
+#include "platform/errors.h"
+#include "platform/utf8.h"
+
+namespace qvb {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int kMinWidth = 30;
+constexpr int kMaxWidth = 1000;
+constexpr int kDefaultWidth = 100;
+constexpr char kOutOfMemory[] = "the server ran out of memory for this request";
+
+// A request the API refuses, with its status.
+struct Refusal {
+  int status;
+  std::string message;
+};
+
+enum class ApiFormat { kText, kSvg, kPng, kPdf };
+
+struct ApiRequest {
+  std::string source;
+  ApiFormat format = ApiFormat::kText;
+  int width = kDefaultWidth;
+  std::optional<std::string> function;
+  int line = 0;
+  IfLabels labels = IfLabels::kLetters;
+};
+
+// The answer's bytes go to browsers and scripts that expect UTF-8; a row
+// cut inside a character must not make the document unreadable.
+std::string Dump(const Json& json) {
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void CheckContentType(const PlainRequest& request) {
+  const std::optional<std::string> type = request.Header("Content-Type");
+  if (!type) {
+    throw Refusal{415, "no Content-Type: send the request as application/json"};
+  }
+  if (MediaTypeOf(*type) != kJsonContentType) {
+    throw Refusal{415, "unsupported Content-Type \"" + PrintableUtf8(*type) +
+                           "\": send the request as application/json"};
+  }
+}
+
+void CheckUtf8(std::string_view body) {
+  for (size_t i = 0; i < body.size();) {
+    const Utf8Char c = DecodeUtf8At(body, i);
+    if (!c.well_formed) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X",
+                    static_cast<unsigned char>(body[i]));
+      throw Refusal{400, "the request body is not UTF-8: byte " +
+                             std::string(byte) + " at offset " +
+                             std::to_string(i) +
+                             " is not part of a well-formed character"};
+    }
+    i += c.length;
+  }
+}
+
+Json ParseBody(const PlainRequest& request) {
+  if (request.body.size() > kMaxApiBodyBytes) {
+    throw Refusal{413, "request body larger than " +
+                           std::to_string(kMaxApiBodyBytes) + " bytes"};
+  }
+  CheckUtf8(request.body);
+  Json json;
+  try {
+    json = Json::parse(request.body);
+  } catch (const Json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at ...": the bracket
+    // names the library, not the fault.
+    std::string_view what = e.what();
+    const size_t cut = what.find("] ");
+    if (cut != std::string_view::npos) what.remove_prefix(cut + 2);
+    throw Refusal{400, "the request body is not JSON: " + std::string(what)};
+  }
+  if (!json.is_object()) {
+    throw Refusal{400, "the request body must be a JSON object"};
+  }
+  return json;
+}
+
+std::string Quoted(std::string_view field) {
+  return "\"" + std::string(field) + "\"";
+}
+
+std::string StringField(const Json& value, std::string_view field) {
+  if (!value.is_string()) {
+    throw Refusal{400, Quoted(field) + " must be a string"};
+  }
+  return value.get<std::string>();
+}
+
+// A whole number, clamped far outside every range the API allows so that
+// huge values compare as what they are.
+int64_t WholeNumber(const Json& value, std::string_view field) {
+  constexpr int64_t kFar = int64_t{1} << 40;
+  if (value.is_number_unsigned()) {
+    const uint64_t n = value.get<uint64_t>();
+    return n > static_cast<uint64_t>(kFar) ? kFar : static_cast<int64_t>(n);
+  }
+  if (value.is_number_integer()) {
+    const int64_t n = value.get<int64_t>();
+    return n < -kFar ? -kFar : n;
+  }
+  throw Refusal{400, Quoted(field) + " must be a whole number"};
+}
+
+ApiFormat FormatField(const Json& value, bool picture) {
+  const std::string name = StringField(value, "format");
+  if (name == "text") return ApiFormat::kText;
+  if (name == "svg") return ApiFormat::kSvg;
+  if (picture && name == "png") return ApiFormat::kPng;
+  if (picture && name == "pdf") return ApiFormat::kPdf;
+  throw Refusal{400, picture ? "\"format\" must be \"svg\", \"png\", \"pdf\" "
+                               "or \"text\""
+                             : "\"format\" must be \"text\" or \"svg\""};
+}
+
+ApiRequest ReadRequest(const PlainRequest& plain, bool picture) {
+  CheckContentType(plain);
+  const Json json = ParseBody(plain);
+  ApiRequest request;
+  request.format = picture ? ApiFormat::kSvg : ApiFormat::kText;
+  bool has_source = false;
+  for (const auto& [key, value] : json.items()) {
+    if (key == "source") {
+      request.source = StringField(value, key);
+      has_source = true;
+    } else if (key == "format") {
+      request.format = FormatField(value, picture);
+    } else if (key == "width") {
+      const int64_t width = WholeNumber(value, key);
+      if (width < kMinWidth || width > kMaxWidth) {
+        throw Refusal{400, "\"width\" must be from 30 to 1000, not " +
+                               std::to_string(width)};
+      }
+      request.width = static_cast<int>(width);
+    } else if (key == "function") {
+      request.function = StringField(value, key);
+    } else if (key == "line") {
+      const int64_t line = WholeNumber(value, key);
+      if (line < 1 || line > INT32_MAX) {
+        throw Refusal{400, "\"line\" must be a line number, from 1"};
+      }
+      request.line = static_cast<int>(line);
+    } else if (key == "labels") {
+      const std::string labels = StringField(value, key);
+      if (labels != "de" && labels != "en") {
+        throw Refusal{400, "\"labels\" must be \"de\" or \"en\""};
+      }
+      request.labels = labels == "de" ? IfLabels::kGerman : IfLabels::kEnglish;
+    } else {
+      throw Refusal{400, "unknown field " + Quoted(PrintableUtf8(key)) +
+                             ": a request has source, format, width, "
+                             "function, line and labels"};
+    }
+  }
+  if (!has_source) throw Refusal{400, "\"source\" is missing"};
+  return request;
+}
+
+std::vector<std::string> OnlyFunctions(const ApiRequest& request) {
+  if (!request.function) return {};
+  return {*request.function};
+}
+
+// What was asked for and matched nothing.
+Refusal NothingChosen(const ApiRequest& request) {
+  std::string what = "no function";
+  if (request.function) what += " named " + PrintableUtf8(*request.function);
+  if (request.line != 0) what += " at line " + std::to_string(request.line);
+  if (!request.function && request.line == 0) {
+    what = "the source holds no function";
+  }
+  return Refusal{404, what};
+}
+
+PictureOptions PictureOptionsOf(const ApiRequest& request,
+                                PictureFormat format) {
+  PictureOptions options;
+  options.format = format;
+  options.width = request.width;
+  options.labels = request.labels;
+  options.only_functions = OnlyFunctions(request);
+  options.only_line = request.line;
+  return options;
+}
+
+Json FunctionJson(const ChosenFunction& f, const std::string& diagram) {
+  return Json{{"name", f.name},
+              {"line", f.line},
+              {"declaration", f.declaration},
+              {"diagram", diagram}};
+}
+
+std::string NotClosedNote(const ChosenFunction& f) {
+  return "line " + std::to_string(f.line) + ": the body of " + f.name +
+         " never closes, so it has no diagram";
+}
+
+Json ConvertedJson(const ApiRequest& request) {
+  Json functions = Json::array();
+  Json notes = Json::array();
+  size_t chosen = 0;
+  if (request.format == ApiFormat::kText) {
+    const std::vector<FunctionText> texts = DrawFunctionTexts(
+        request.source, request.width, OnlyFunctions(request), request.line);
+    chosen = texts.size();
+    for (const FunctionText& t : texts) {
+      if (t.function.closed) {
+        functions.push_back(FunctionJson(t.function, t.diagram));
+      } else {
+        notes.push_back(NotClosedNote(t.function));
+      }
+    }
+  } else {
+    const PictureResult result = DrawPictures(
+        request.source, "", PictureOptionsOf(request, PictureFormat::kSvg));
+    chosen = result.chosen.size();
+    size_t file = 0;
+    for (const ChosenFunction& f : result.chosen) {
+      if (f.closed) {
+        functions.push_back(FunctionJson(f, result.files.at(file++).bytes));
+      } else {
+        notes.push_back(NotClosedNote(f));
+      }
+    }
+  }
+  if (chosen == 0) {
+    if (request.function || request.line != 0) throw NothingChosen(request);
+    notes.push_back("the source holds no function");
+  }
+  return Json{{"functions", std::move(functions)}, {"notes", std::move(notes)}};
+}
+
+// The one function a picture of one function shows.
+const ChosenFunction& OnlyOne(const std::vector<ChosenFunction>& chosen,
+                              const ApiRequest& request) {
+  if (chosen.empty()) throw NothingChosen(request);
+  if (chosen.size() > 1) {
+    throw Refusal{400, std::to_string(chosen.size()) +
+                           " functions are chosen, and this picture shows "
+                           "one: name it with \"function\" (and \"line\")"};
+  }
+  if (!chosen[0].closed) {
+    throw Refusal{400, NotClosedNote(chosen[0])};
+  }
+  return chosen[0];
+}
+
+PlainAnswer FileAnswer(std::string_view content_type, std::string name,
+                       std::string bytes) {
+  PlainAnswer answer = MakeAnswer(200, content_type, std::move(bytes));
+  // The name holds only letters, digits and `_-~.` (SafeFunctionFileName),
+  // so it needs no quoting beyond the quotes.
+  answer.SetHeader("Content-Disposition",
+                   "attachment; filename=\"" + name + "\"");
+  return answer;
+}
+
+PlainAnswer TextPicture(const ApiRequest& request) {
+  const std::vector<FunctionText> texts = DrawFunctionTexts(
+      request.source, request.width, OnlyFunctions(request), request.line);
+  std::vector<ChosenFunction> chosen;
+  for (const FunctionText& t : texts) chosen.push_back(t.function);
+  const ChosenFunction& f = OnlyOne(chosen, request);
+  const FunctionText& text = texts.front();
+  return FileAnswer(kPlainTextType, SafeFunctionFileName(f.name) + ".txt",
+                    f.declaration + "\n" + text.diagram);
+}
+
+PlainAnswer Picture(const ApiRequest& request) {
+  if (request.format == ApiFormat::kText) return TextPicture(request);
+  const PictureFormat format =
+      request.format == ApiFormat::kSvg   ? PictureFormat::kSvg
+      : request.format == ApiFormat::kPng ? PictureFormat::kPng
+                                          : PictureFormat::kPdf;
+  PictureResult result =
+      DrawPictures(request.source, "", PictureOptionsOf(request, format));
+  if (format == PictureFormat::kPdf) {
+    if (result.chosen.empty()) throw NothingChosen(request);
+    const std::string name = result.chosen.size() == 1
+                                 ? SafeFunctionFileName(result.chosen[0].name)
+                                 : "diagrams";
+    return FileAnswer("application/pdf", name + ".pdf",
+                      std::move(result.files.at(0).bytes));
+  }
+  OnlyOne(result.chosen, request);
+  PictureFile& file = result.files.at(0);
+  return FileAnswer(
+      format == PictureFormat::kSvg ? "image/svg+xml" : "image/png",
+      std::move(file.name), std::move(file.bytes));
+}
+
+// Runs `answer`, turning refusals and failures into JSON errors.
+template <typename Answer>
+PlainAnswer Guarded(Answer answer) {
+  try {
+    return answer();
+  } catch (const Refusal& refusal) {
+    return JsonErrorAnswer(refusal.status, refusal.message);
+  } catch (const std::bad_alloc&) {
+    return JsonErrorAnswer(503, kOutOfMemory);
+  } catch (const Exception& e) {
+    // The drawing's own limits (a PNG too large to paint): the request
+    // asked for more than can be drawn.
+    return JsonErrorAnswer(400, e.what());
+  }
+}
+
+}  // namespace
+
+PlainAnswer JsonErrorAnswer(int status, std::string_view message) {
+  return MakeAnswer(status, kJsonContentType,
+                    Dump(Json{{"error", std::string(message)}}));
+}
+
+PlainAnswer AnswerConvertCall(const PlainRequest& plain) {
+  return Guarded([&] {
+    const ApiRequest request = ReadRequest(plain, /*picture=*/false);
+    return MakeAnswer(200, kJsonContentType, Dump(ConvertedJson(request)));
+  });
+}
+
+PlainAnswer AnswerPictureCall(const PlainRequest& plain) {
+  return Guarded([&] { return Picture(ReadRequest(plain, /*picture=*/true)); });
+}
+
+bool IsApiPath(std::string_view path) {
+  return path.substr(0, sizeof kApiPathPrefix - 1) == kApiPathPrefix;
+}
+
+}  // namespace qvb
