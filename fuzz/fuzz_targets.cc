@@ -9,10 +9,8 @@ namespace qvb {
 
 std::span<const FuzzTarget> FuzzTargets() {
   static constexpr FuzzTarget kTargets[] = {
-      {"diagram", CheckDrawDiagram},
-      {"scan", CheckScanFile},
-      {"soap_answer", CheckReadAnswer},
-      {"soap_request", CheckReadRequest},
+      {"diagram", CheckDrawDiagram},    {"scan", CheckScanFile},
+      {"soap_answer", CheckReadAnswer}, {"soap_request", CheckReadRequest},
       {"json_api", CheckJsonApi},
   };
   return kTargets;

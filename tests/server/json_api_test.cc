@@ -186,7 +186,7 @@ TEST_F(JsonApiTest, PicturesDownloadWithTheirNames) {
             "attachment; filename=\"A.operator____x.svg\"");
 }
 
-struct Refusal {
+struct RefusalCase {
   const char* name;
   std::string path;
   std::vector<std::string> headers;
@@ -195,7 +195,7 @@ struct Refusal {
   std::string error;
 };
 
-std::vector<Refusal> Refusals() {
+std::vector<RefusalCase> Refusals() {
   const std::string convert = "/api/v1/convert";
   const std::string picture = "/api/v1/picture";
   const std::string src = "\"source\": \"int f() { return 1; }\"";
@@ -260,10 +260,10 @@ std::vector<Refusal> Refusals() {
 }
 
 class JsonApiRefusalTest : public JsonApiTest,
-                           public ::testing::WithParamInterface<Refusal> {};
+                           public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(JsonApiRefusalTest, AnswersItsStatusWithTheReasonInJson) {
-  const Refusal& c = GetParam();
+  const RefusalCase& c = GetParam();
   RawResponse r = SendRaw(server_.Port(), {"POST", c.path, c.headers, c.body});
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.content_type, "application/json");
@@ -273,7 +273,7 @@ TEST_P(JsonApiRefusalTest, AnswersItsStatusWithTheReasonInJson) {
 
 INSTANTIATE_TEST_SUITE_P(Each, JsonApiRefusalTest,
                          ::testing::ValuesIn(Refusals()),
-                         [](const ::testing::TestParamInfo<Refusal>& info) {
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
                            return std::string(info.param.name);
                          });
 
