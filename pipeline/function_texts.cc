@@ -27,8 +27,8 @@ std::string RowsEndedByLf(const std::string& crlf_rows) {
 
 class TextCollector : public FunctionVisitor {
  public:
-  TextCollector(int width, int only_line)
-      : converter_(width), only_line_(only_line) {}
+  TextCollector(int width, int only_line, const FunctionTextVisitor& each)
+      : converter_(width), only_line_(only_line), each_(each) {}
 
   void OnFunction(const FoundFunction& f) override {
     if (!IsChosenLine(f, only_line_)) return;
@@ -41,24 +41,22 @@ class TextCollector : public FunctionVisitor {
       out.Close();
       text.diagram = RowsEndedByLf(crlf_rows);
     }
-    texts.push_back(std::move(text));
+    each_(std::move(text));
   }
-
-  std::vector<FunctionText> texts;
 
  private:
   EngineBodyConverter converter_;
   int only_line_;
+  const FunctionTextVisitor& each_;
 };
 
 }  // namespace
 
-std::vector<FunctionText> DrawFunctionTexts(
-    std::string_view source, int width,
-    const std::vector<std::string>& only_functions, int only_line) {
-  TextCollector collector(width, only_line);
+void DrawEachFunctionText(std::string_view source, int width,
+                          const std::vector<std::string>& only_functions,
+                          int only_line, const FunctionTextVisitor& each) {
+  TextCollector collector(width, only_line, each);
   WalkSource(source, only_functions, collector);
-  return std::move(collector.texts);
 }
 
 }  // namespace qvb

@@ -4,6 +4,7 @@
 #ifndef QVB_PIPELINE_FUNCTION_TEXTS_H_
 #define QVB_PIPELINE_FUNCTION_TEXTS_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +21,16 @@ struct FunctionText {
   std::string diagram;
 };
 
-// Every function of `source` (read as UTF-8) that `only_functions`
+using FunctionTextVisitor = std::function<void(FunctionText text)>;
+
+// Draws every function of `source` (read as UTF-8) that `only_functions`
 // (IsChosen) and `only_line` (IsChosenLine) choose, in source order, each
-// drawn by the engine at `width` columns (30 to 1000). Throws what the
-// engine throws (std::bad_alloc).
-std::vector<FunctionText> DrawFunctionTexts(
-    std::string_view source, int width,
-    const std::vector<std::string>& only_functions, int only_line);
+// by the engine at `width` columns (30 to 1000), and hands each to `each`
+// before the next is drawn. `each` may throw to end the walk. Throws what
+// the engine throws (std::bad_alloc).
+void DrawEachFunctionText(std::string_view source, int width,
+                          const std::vector<std::string>& only_functions,
+                          int only_line, const FunctionTextVisitor& each);
 
 }  // namespace qvb
 

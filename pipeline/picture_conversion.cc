@@ -1,6 +1,7 @@
 #include "pipeline/picture_conversion.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "engine/diagram_engine.h"
@@ -42,6 +43,7 @@ ChosenFunction DescribeFunction(const FoundFunction& f) {
   chosen.name = f.name.empty() ? chosen.declaration : PrintableUtf8(f.name);
   chosen.line = f.header_line;
   chosen.closed = f.closed;
+  chosen.file_stem = SafeFunctionFileName(f.name);
   return chosen;
 }
 
@@ -111,6 +113,53 @@ class Collector : public FunctionVisitor {
   const PictureOptions& options_;
 };
 
+// The SVG or PNG file of one function's figure.
+std::string OneFunctionPicture(const Figure& figure, const FoundFunction& f,
+                               const PictureOptions& options) {
+  const std::string title = DeclarationHeading(f.declaration);
+  SvgOptions svg;
+  svg.title = title;
+  return options.format == PictureFormat::kSvg
+             ? WriteSvg(figure, svg)
+             : WritePng(figure, options.scale);
+}
+
+// Draws each chosen function as soon as the walk finds it and hands it on:
+// nothing of one function is kept once the next is drawn.
+class EachPicture : public FunctionVisitor {
+ public:
+  EachPicture(const PictureOptions& options, const PictureVisitor& each)
+      : options_(options), each_(each) {}
+
+  void OnFunction(const FoundFunction& f) override {
+    if (!IsChosenLine(f, options_.only_line)) return;
+    std::string bytes;
+    if (f.closed) {
+      const DiagramLayout layout =
+          LayOutDiagram(Widen(f.body_text), options_.width);
+      bytes = OneFunctionPicture(
+          MakeFigure(layout, f.body_text, {options_.labels}), f, options_);
+    }
+    each_(DescribeFunction(f), std::move(bytes));
+  }
+
+ private:
+  const PictureOptions& options_;
+  const PictureVisitor& each_;
+};
+
+class ChosenLister : public FunctionVisitor {
+ public:
+  explicit ChosenLister(int only_line) : only_line_(only_line) {}
+  void OnFunction(const FoundFunction& f) override {
+    if (IsChosenLine(f, only_line_)) chosen.push_back(DescribeFunction(f));
+  }
+  std::vector<ChosenFunction> chosen;
+
+ private:
+  int only_line_;
+};
+
 // The source line of block `b`'s first byte.
 int LineOf(const FoundFunction& f, const FigureBlock& b) {
   if (f.body_lines.empty()) return f.header_line;
@@ -130,13 +179,8 @@ std::vector<PictureFile> PerFunction(const std::vector<Drawn>& drawn,
     std::string name = SafeFunctionFileName(d.function.name);
     if (uses[name] > 1) name += "." + std::to_string(d.function.header_line);
     name += PictureSuffix(options.format);
-    const std::string title = DeclarationHeading(d.function.declaration);
-    SvgOptions svg;
-    svg.title = title;
-    std::string bytes = options.format == PictureFormat::kSvg
-                            ? WriteSvg(d.figure, svg)
-                            : WritePng(d.figure, options.scale);
-    files.push_back({std::move(name), std::move(bytes)});
+    files.push_back(
+        {std::move(name), OneFunctionPicture(d.figure, d.function, options)});
   }
   return files;
 }
@@ -235,6 +279,20 @@ std::string_view PictureSuffix(PictureFormat format) {
 
 bool IsPerFunction(PictureFormat format) {
   return format == PictureFormat::kSvg || format == PictureFormat::kPng;
+}
+
+void DrawEachPicture(std::string_view source, const PictureOptions& options,
+                     const PictureVisitor& each) {
+  EachPicture visitor(options, each);
+  WalkSource(source, options.only_functions, visitor);
+}
+
+std::vector<ChosenFunction> ListChosenFunctions(
+    std::string_view source, const std::vector<std::string>& only_functions,
+    int only_line) {
+  ChosenLister lister(only_line);
+  WalkSource(source, only_functions, lister);
+  return std::move(lister.chosen);
 }
 
 PictureResult DrawPictures(std::string_view source, std::string_view title,

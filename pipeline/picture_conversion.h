@@ -3,6 +3,7 @@
 #ifndef QVB_PIPELINE_PICTURE_CONVERSION_H_
 #define QVB_PIPELINE_PICTURE_CONVERSION_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ struct ChosenFunction {
   std::string declaration;
   int line = 0;  // where the declaration starts, from 1
   bool closed = false;
+  // SafeFunctionFileName of the name as written: how its picture file is
+  // named, without the suffix.
+  std::string file_stem;
 };
 
 // `declaration` as one printable line: every run of blanks and line ends
@@ -94,6 +98,24 @@ struct PictureResult {
 // headed by `title`). Throws Exception when a PNG would be too large.
 PictureResult DrawPictures(std::string_view source, std::string_view title,
                            const PictureOptions& options);
+
+// Hears of each chosen function and its picture's bytes (empty when the
+// body never closes).
+using PictureVisitor =
+    std::function<void(const ChosenFunction& function, std::string bytes)>;
+
+// Draws every function of `source` that options choose as options.format
+// (kSvg or kPng), the same bytes DrawPictures gives it, one at a time in
+// source order, and hands each to `each` before the next is drawn. `each`
+// may throw to end the walk. Throws what DrawPictures throws.
+void DrawEachPicture(std::string_view source, const PictureOptions& options,
+                     const PictureVisitor& each);
+
+// The functions of `source` that `only_functions` and `only_line` choose,
+// without drawing them: cheap next to drawing.
+std::vector<ChosenFunction> ListChosenFunctions(
+    std::string_view source, const std::vector<std::string>& only_functions,
+    int only_line);
 
 }  // namespace qvb
 

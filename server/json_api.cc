@@ -203,11 +203,11 @@ PictureOptions PictureOptionsOf(const ApiRequest& request,
   return options;
 }
 
-Json FunctionJson(const ChosenFunction& f, const std::string& diagram) {
+Json FunctionJson(const ChosenFunction& f, std::string diagram) {
   return Json{{"name", f.name},
               {"line", f.line},
               {"declaration", f.declaration},
-              {"diagram", diagram}};
+              {"diagram", std::move(diagram)}};
 }
 
 std::string NotClosedNote(const ChosenFunction& f) {
@@ -215,33 +215,45 @@ std::string NotClosedNote(const ChosenFunction& f) {
          " never closes, so it has no diagram";
 }
 
+// Counts the diagram bytes of an answer against kMaxApiAnswerBytes.
+class AnswerSize {
+ public:
+  void Add(size_t bytes) {
+    total_ += bytes;
+    if (total_ > kMaxApiAnswerBytes) {
+      throw Refusal{413, "the diagrams of this source are larger than " +
+                             std::to_string(kMaxApiAnswerBytes) +
+                             " bytes: choose functions with \"function\" "
+                             "or \"line\""};
+    }
+  }
+
+ private:
+  size_t total_ = 0;
+};
+
 Json ConvertedJson(const ApiRequest& request) {
   Json functions = Json::array();
   Json notes = Json::array();
   size_t chosen = 0;
+  AnswerSize size;
+  auto add = [&](const ChosenFunction& f, std::string diagram) {
+    ++chosen;
+    if (!f.closed) {
+      notes.push_back(NotClosedNote(f));
+      return;
+    }
+    size.Add(diagram.size() + f.declaration.size() + f.name.size());
+    functions.push_back(FunctionJson(f, std::move(diagram)));
+  };
   if (request.format == ApiFormat::kText) {
-    const std::vector<FunctionText> texts = DrawFunctionTexts(
-        request.source, request.width, OnlyFunctions(request), request.line);
-    chosen = texts.size();
-    for (const FunctionText& t : texts) {
-      if (t.function.closed) {
-        functions.push_back(FunctionJson(t.function, t.diagram));
-      } else {
-        notes.push_back(NotClosedNote(t.function));
-      }
-    }
+    DrawEachFunctionText(request.source, request.width, OnlyFunctions(request),
+                         request.line, [&](FunctionText text) {
+                           add(text.function, std::move(text.diagram));
+                         });
   } else {
-    const PictureResult result = DrawPictures(
-        request.source, "", PictureOptionsOf(request, PictureFormat::kSvg));
-    chosen = result.chosen.size();
-    size_t file = 0;
-    for (const ChosenFunction& f : result.chosen) {
-      if (f.closed) {
-        functions.push_back(FunctionJson(f, result.files.at(file++).bytes));
-      } else {
-        notes.push_back(NotClosedNote(f));
-      }
-    }
+    DrawEachPicture(request.source,
+                    PictureOptionsOf(request, PictureFormat::kSvg), add);
   }
   if (chosen == 0) {
     if (request.function || request.line != 0) throw NothingChosen(request);
@@ -250,9 +262,10 @@ Json ConvertedJson(const ApiRequest& request) {
   return Json{{"functions", std::move(functions)}, {"notes", std::move(notes)}};
 }
 
-// The one function a picture of one function shows.
-const ChosenFunction& OnlyOne(const std::vector<ChosenFunction>& chosen,
-                              const ApiRequest& request) {
+// The one function a picture of one function shows, checked before
+// anything is drawn.
+void CheckOnlyOne(const std::vector<ChosenFunction>& chosen,
+                  const ApiRequest& request) {
   if (chosen.empty()) throw NothingChosen(request);
   if (chosen.size() > 1) {
     throw Refusal{400, std::to_string(chosen.size()) +
@@ -262,7 +275,6 @@ const ChosenFunction& OnlyOne(const std::vector<ChosenFunction>& chosen,
   if (!chosen[0].closed) {
     throw Refusal{400, NotClosedNote(chosen[0])};
   }
-  return chosen[0];
 }
 
 PlainAnswer FileAnswer(std::string_view content_type, std::string name,
@@ -275,38 +287,43 @@ PlainAnswer FileAnswer(std::string_view content_type, std::string name,
   return answer;
 }
 
-PlainAnswer TextPicture(const ApiRequest& request) {
-  const std::vector<FunctionText> texts = DrawFunctionTexts(
-      request.source, request.width, OnlyFunctions(request), request.line);
-  std::vector<ChosenFunction> chosen;
-  for (const FunctionText& t : texts) chosen.push_back(t.function);
-  const ChosenFunction& f = OnlyOne(chosen, request);
-  const FunctionText& text = texts.front();
-  return FileAnswer(kPlainTextType, SafeFunctionFileName(f.name) + ".txt",
-                    f.declaration + "\n" + text.diagram);
-}
-
 PlainAnswer Picture(const ApiRequest& request) {
-  if (request.format == ApiFormat::kText) return TextPicture(request);
-  const PictureFormat format =
-      request.format == ApiFormat::kSvg   ? PictureFormat::kSvg
-      : request.format == ApiFormat::kPng ? PictureFormat::kPng
-                                          : PictureFormat::kPdf;
-  PictureResult result =
-      DrawPictures(request.source, "", PictureOptionsOf(request, format));
-  if (format == PictureFormat::kPdf) {
-    if (result.chosen.empty()) throw NothingChosen(request);
-    const std::string name = result.chosen.size() == 1
-                                 ? SafeFunctionFileName(result.chosen[0].name)
-                                 : "diagrams";
+  const std::vector<ChosenFunction> chosen =
+      ListChosenFunctions(request.source, OnlyFunctions(request), request.line);
+  if (request.format == ApiFormat::kPdf) {
+    if (chosen.empty()) throw NothingChosen(request);
+    if (chosen.size() > kMaxPdfFunctions) {
+      throw Refusal{413,
+                    "a PDF holds at most " + std::to_string(kMaxPdfFunctions) +
+                        " functions, and " + std::to_string(chosen.size()) +
+                        " are chosen: choose fewer with \"function\""};
+    }
+    PictureResult result = DrawPictures(
+        request.source, "", PictureOptionsOf(request, PictureFormat::kPdf));
+    const std::string name =
+        chosen.size() == 1 ? chosen[0].file_stem : "diagrams";
     return FileAnswer("application/pdf", name + ".pdf",
                       std::move(result.files.at(0).bytes));
   }
-  OnlyOne(result.chosen, request);
-  PictureFile& file = result.files.at(0);
-  return FileAnswer(
-      format == PictureFormat::kSvg ? "image/svg+xml" : "image/png",
-      std::move(file.name), std::move(file.bytes));
+  CheckOnlyOne(chosen, request);
+  const ChosenFunction& f = chosen[0];
+  std::string bytes;
+  if (request.format == ApiFormat::kText) {
+    DrawEachFunctionText(request.source, request.width, OnlyFunctions(request),
+                         request.line, [&](FunctionText text) {
+                           bytes = f.declaration + "\n" + text.diagram;
+                         });
+    return FileAnswer(kPlainTextType, f.file_stem + ".txt", std::move(bytes));
+  }
+  const bool svg = request.format == ApiFormat::kSvg;
+  DrawEachPicture(request.source,
+                  PictureOptionsOf(
+                      request, svg ? PictureFormat::kSvg : PictureFormat::kPng),
+                  [&](const ChosenFunction&, std::string drawn) {
+                    bytes = std::move(drawn);
+                  });
+  return FileAnswer(svg ? "image/svg+xml" : "image/png",
+                    f.file_stem + (svg ? ".svg" : ".png"), std::move(bytes));
 }
 
 // Runs `answer`, turning refusals and failures into JSON errors.

@@ -23,6 +23,15 @@ inline constexpr char kJsonContentType[] = "application/json";
 // a person pastes or drops on the page: diagrams of a larger one would be
 // too many to look at, and their answer many times the source.
 inline constexpr size_t kMaxApiBodyBytes = size_t{4} << 20;
+// The most diagram bytes one answer carries: a source of thousands of
+// functions, or one deep function at a great width, would otherwise make
+// an answer a hundred times its body. Past it: 413, choose functions.
+inline constexpr size_t kMaxApiAnswerBytes = size_t{32} << 20;
+// The most functions one PDF holds, a page each.
+inline constexpr size_t kMaxPdfFunctions = 500;
+// What a JSON request holds while it is answered (its drawings and its
+// answer), as a multiple of its body: its share of the byte budget.
+inline constexpr size_t kApiBytesPerBodyByte = 8;
 
 // Answers a POST on kConvertPath. The body is a JSON object:
 //   "source"   string, required: the C or C++ text
@@ -39,7 +48,8 @@ inline constexpr size_t kMaxApiBodyBytes = size_t{4} << 20;
 // than application/json, 413 for a body over kMaxApiBodyBytes, 400 for a
 // body that is not UTF-8, not JSON, not an object, or a field missing, of
 // the wrong type or out of range, 404 when no function has the name (or
-// line) asked for, 503 when the server ran out of memory.
+// line) asked for, 413 when the diagrams would be more than
+// kMaxApiAnswerBytes, 503 when the server ran out of memory.
 PlainAnswer AnswerConvertCall(const PlainRequest& request);
 
 // Answers a POST on kPicturePath: the same request, "format" one of "svg"
@@ -47,7 +57,8 @@ PlainAnswer AnswerConvertCall(const PlainRequest& request);
 // its Content-Type and a Content-Disposition naming it after the function
 // (SafeFunctionFileName). SVG, PNG and text show one function: 400 when
 // the request chooses more than one, or one whose body never closes; a PDF
-// holds every chosen function, a page each. Errors as AnswerConvertCall.
+// holds every chosen function, a page each, at most kMaxPdfFunctions (else
+// 413). Errors as AnswerConvertCall.
 PlainAnswer AnswerPictureCall(const PlainRequest& request);
 
 // {"error": message} as an answer of `status`.

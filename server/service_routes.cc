@@ -90,7 +90,8 @@ PlainAnswer ServiceRoutes::Answer(const PlainRequest& request,
                                   bool draining) const {
   if (request.body.empty()) return Route(request, draining);
   if (IsApiPath(request.path)) {
-    TimedLease lease(budget_, request.body.size(), settings_.busy_after);
+    TimedLease lease(budget_, request.body.size() * kApiBytesPerBodyByte,
+                     settings_.busy_after);
     if (!lease.held()) {
       PlainAnswer busy = JsonErrorAnswer(
           503,
