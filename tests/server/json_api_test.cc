@@ -310,6 +310,29 @@ TEST_F(JsonApiTest, RefusesWhatHttpRulesOutInJsonToo) {
   EXPECT_EQ(nowhere.content_type, "application/json");
 }
 
+TEST_F(JsonApiTest, AnswersTooLargeToSendAreRefusedWithAWayOut) {
+  // 40,000 small functions: 1.5 MB of source, over 40 MB of SVG.
+  std::string many;
+  for (int i = 0; i < 40000; ++i) {
+    many += "int f" + std::to_string(i) + "(int x){if(x)return 1;return 0;}\n";
+  }
+  RawResponse all =
+      Post("/api/v1/convert", {{"source", many}, {"format", "svg"}});
+  EXPECT_EQ(all.status, 413);
+  EXPECT_EQ(all.body,
+            "{\"error\":\"the diagrams of this source are larger than 33554432 "
+            "bytes: choose functions with \\\"function\\\" or "
+            "\\\"line\\\"\"}");
+  Json one = Convert({{"source", many}, {"format", "svg"}, {"line", 40000}});
+  EXPECT_EQ(one["functions"][0]["name"], "f39999");
+  RawResponse pdf =
+      Post("/api/v1/picture", {{"source", many}, {"format", "pdf"}});
+  EXPECT_EQ(pdf.status, 413);
+  EXPECT_EQ(pdf.body,
+            "{\"error\":\"a PDF holds at most 500 functions, and 40000 are "
+            "chosen: choose fewer with \\\"function\\\"\"}");
+}
+
 TEST(JsonApiBusyTest, AnswersBusyWhenTheBudgetStaysTaken) {
   // A SOAP request as large as the service takes holds nearly the whole
   // budget while its drawing waits; a JSON request meanwhile gets 503
