@@ -82,9 +82,10 @@ Json ParseBody(const PlainRequest& request) {
   Json json;
   try {
     json = Json::parse(request.body);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     // "[json.exception.parse_error.101] parse error at ...": the bracket
-    // names the library, not the fault.
+    // names the library, not the fault. A number too large for a double
+    // is the library's out_of_range, not a parse error.
     std::string_view what = e.what();
     const size_t cut = what.find("] ");
     if (cut != std::string_view::npos) what.remove_prefix(cut + 2);

@@ -213,6 +213,8 @@ std::vector<RefusalCase> Refusals() {
       {"NotUtf8", convert, kJson, "{\"source\": \"int f() { \xFF }\"}", 400,
        "the request body is not UTF-8: byte 0xFF at offset 22 is not part of "
        "a well-formed character"},
+      {"NumberPastADouble", convert, kJson, "{" + src + ", \"width\": 1e999}",
+       400, "the request body is not JSON: number overflow parsing '1e999'"},
       {"NotAnObject", convert, kJson, "[1, 2]", 400,
        "the request body must be a JSON object"},
       {"NoSource", convert, kJson, "{\"width\": 50}", 400,
