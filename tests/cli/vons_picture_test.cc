@@ -48,9 +48,15 @@ TEST_F(VonsPictureTest, ExamplesMatchTheirGoldenPicturesAndDocuments) {
       const fs::path golden = kGolden / format / relative;
       // Documents name their source as given: the checkout's own path,
       // which differs from one machine to the next.
+      // LaTeX writes a hyphen of that path as -{} (no ligature).
+      std::string tex_examples;
+      for (char c : kExamples)
+        tex_examples += c == '-' ? "-{}" : std::string(1, c);
       std::string written = ReadFile(entry.path());
-      for (size_t at; (at = written.find(kExamples)) != std::string::npos;) {
-        written.replace(at, kExamples.size(), "examples");
+      for (const std::string& path : {kExamples, tex_examples}) {
+        for (size_t at; (at = written.find(path)) != std::string::npos;) {
+          written.replace(at, path.size(), "examples");
+        }
       }
       if (std::getenv("QVB_UPDATE_GOLDEN") != nullptr) {
         fs::create_directories(golden.parent_path());
