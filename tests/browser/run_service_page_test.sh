@@ -45,7 +45,8 @@ for candidate in /usr/sbin/nginx /usr/local/sbin/nginx; do
   [ -x "$candidate" ] && nginx=$candidate && break
 done
 if [ -n "$nginx" ]; then
-  proxy_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  proxy_port=$(node -e "const s = require('net').createServer();
+    s.listen(0, '127.0.0.1', () => { console.log(s.address().port); s.close(); });")
   mkdir -p "$tmp/nginx"
   cat >"$tmp/nginx/nginx.conf" <<CONF
 daemon off;
