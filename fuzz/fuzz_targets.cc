@@ -1,5 +1,6 @@
 #include "fuzz/diagram_target.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/json_api_target.h"
 #include "fuzz/scan_target.h"
 #include "fuzz/soap_answer_target.h"
 #include "fuzz/soap_request_target.h"
@@ -8,10 +9,9 @@ namespace qvb {
 
 std::span<const FuzzTarget> FuzzTargets() {
   static constexpr FuzzTarget kTargets[] = {
-      {"diagram", CheckDrawDiagram},
-      {"scan", CheckScanFile},
-      {"soap_answer", CheckReadAnswer},
-      {"soap_request", CheckReadRequest},
+      {"diagram", CheckDrawDiagram},    {"scan", CheckScanFile},
+      {"soap_answer", CheckReadAnswer}, {"soap_request", CheckReadRequest},
+      {"json_api", CheckJsonApi},
   };
   return kTargets;
 }

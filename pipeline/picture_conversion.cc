@@ -1,6 +1,7 @@
 #include "pipeline/picture_conversion.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "engine/diagram_engine.h"
@@ -16,9 +17,11 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 200;
 
-// A declaration as one line, for titles and headings: it may span lines
-// and hold runs of blanks, which a title cannot show.
-std::string Heading(std::string_view declaration) {
+}  // namespace
+
+// A declaration may span lines and hold runs of blanks, which a title
+// cannot show.
+std::string DeclarationHeading(std::string_view declaration) {
   std::string line;
   line.reserve(declaration.size());
   for (char c : declaration) {
@@ -34,7 +37,21 @@ std::string Heading(std::string_view declaration) {
   return PrintableUtf8(line);
 }
 
-std::string SafeName(std::string_view name) {
+ChosenFunction DescribeFunction(const FoundFunction& f) {
+  ChosenFunction chosen;
+  chosen.declaration = DeclarationHeading(f.declaration);
+  chosen.name = f.name.empty() ? chosen.declaration : PrintableUtf8(f.name);
+  chosen.line = f.header_line;
+  chosen.closed = f.closed;
+  chosen.file_stem = SafeFunctionFileName(f.name);
+  return chosen;
+}
+
+bool IsChosenLine(const FoundFunction& function, int only_line) {
+  return only_line == 0 || function.header_line == only_line;
+}
+
+std::string SafeFunctionFileName(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < name.size() && out.size() < kMaxNameBytes; ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -53,6 +70,8 @@ std::string SafeName(std::string_view name) {
   if (out[0] == '.') out[0] = '_';
   return out;
 }
+
+namespace {
 
 // The line of the last byte of [begin, end) of `source`.
 int LastLine(std::string_view source, int first_line, size_t begin,
@@ -78,6 +97,7 @@ class Collector : public FunctionVisitor {
   explicit Collector(const PictureOptions& options) : options_(options) {}
 
   void OnFunction(const FoundFunction& f) override {
+    if (!IsChosenLine(f, options_.only_line)) return;
     Drawn d;
     d.function = f;
     if (f.closed) {
@@ -93,6 +113,53 @@ class Collector : public FunctionVisitor {
   const PictureOptions& options_;
 };
 
+// The SVG or PNG file of one function's figure.
+std::string OneFunctionPicture(const Figure& figure, const FoundFunction& f,
+                               const PictureOptions& options) {
+  const std::string title = DeclarationHeading(f.declaration);
+  SvgOptions svg;
+  svg.title = title;
+  return options.format == PictureFormat::kSvg
+             ? WriteSvg(figure, svg)
+             : WritePng(figure, options.scale);
+}
+
+// Draws each chosen function as soon as the walk finds it and hands it on:
+// nothing of one function is kept once the next is drawn.
+class EachPicture : public FunctionVisitor {
+ public:
+  EachPicture(const PictureOptions& options, const PictureVisitor& each)
+      : options_(options), each_(each) {}
+
+  void OnFunction(const FoundFunction& f) override {
+    if (!IsChosenLine(f, options_.only_line)) return;
+    std::string bytes;
+    if (f.closed) {
+      const DiagramLayout layout =
+          LayOutDiagram(Widen(f.body_text), options_.width);
+      bytes = OneFunctionPicture(
+          MakeFigure(layout, f.body_text, {options_.labels}), f, options_);
+    }
+    each_(DescribeFunction(f), std::move(bytes));
+  }
+
+ private:
+  const PictureOptions& options_;
+  const PictureVisitor& each_;
+};
+
+class ChosenLister : public FunctionVisitor {
+ public:
+  explicit ChosenLister(int only_line) : only_line_(only_line) {}
+  void OnFunction(const FoundFunction& f) override {
+    if (IsChosenLine(f, only_line_)) chosen.push_back(DescribeFunction(f));
+  }
+  std::vector<ChosenFunction> chosen;
+
+ private:
+  int only_line_;
+};
+
 // The source line of block `b`'s first byte.
 int LineOf(const FoundFunction& f, const FigureBlock& b) {
   if (f.body_lines.empty()) return f.header_line;
@@ -104,21 +171,16 @@ std::vector<PictureFile> PerFunction(const std::vector<Drawn>& drawn,
                                      const PictureOptions& options) {
   std::map<std::string, int> uses;
   for (const Drawn& d : drawn) {
-    if (d.function.closed) ++uses[SafeName(d.function.name)];
+    if (d.function.closed) ++uses[SafeFunctionFileName(d.function.name)];
   }
   std::vector<PictureFile> files;
   for (const Drawn& d : drawn) {
     if (!d.function.closed) continue;
-    std::string name = SafeName(d.function.name);
+    std::string name = SafeFunctionFileName(d.function.name);
     if (uses[name] > 1) name += "." + std::to_string(d.function.header_line);
     name += PictureSuffix(options.format);
-    const std::string title = Heading(d.function.declaration);
-    SvgOptions svg;
-    svg.title = title;
-    std::string bytes = options.format == PictureFormat::kSvg
-                            ? WriteSvg(d.figure, svg)
-                            : WritePng(d.figure, options.scale);
-    files.push_back({std::move(name), std::move(bytes)});
+    files.push_back(
+        {std::move(name), OneFunctionPicture(d.figure, d.function, options)});
   }
   return files;
 }
@@ -126,7 +188,7 @@ std::vector<PictureFile> PerFunction(const std::vector<Drawn>& drawn,
 std::string Pdf(const std::vector<Drawn>& drawn) {
   PdfDocument pdf;
   for (const Drawn& d : drawn) {
-    const std::string title = Heading(d.function.declaration);
+    const std::string title = DeclarationHeading(d.function.declaration);
     if (d.function.closed) {
       pdf.AddPage(d.figure, title);
     } else {
@@ -145,7 +207,7 @@ std::string Html(std::string_view source, std::string_view title,
     const FoundFunction& f = drawn[k].function;
     HtmlFunction h;
     h.name = std::string(f.name);
-    h.declaration = Heading(f.declaration);
+    h.declaration = DeclarationHeading(f.declaration);
     h.first_line = f.header_line;
     h.last_line =
         LastLine(source, f.header_line, f.declaration_begin, f.body_end);
@@ -178,10 +240,11 @@ std::string Tex(std::string_view title, const std::vector<Drawn>& drawn,
   TexDocument tex(title, labels);
   for (const Drawn& d : drawn) {
     if (d.function.closed) {
-      tex.AddFunction(Heading(d.function.declaration), d.layout,
+      tex.AddFunction(DeclarationHeading(d.function.declaration), d.layout,
                       d.function.body_text);
     } else {
-      tex.AddFunction(Heading(d.function.declaration), DiagramLayout(), {});
+      tex.AddFunction(DeclarationHeading(d.function.declaration),
+                      DiagramLayout(), {});
     }
   }
   return tex.Finish();
@@ -218,6 +281,20 @@ bool IsPerFunction(PictureFormat format) {
   return format == PictureFormat::kSvg || format == PictureFormat::kPng;
 }
 
+void DrawEachPicture(std::string_view source, const PictureOptions& options,
+                     const PictureVisitor& each) {
+  EachPicture visitor(options, each);
+  WalkSource(source, options.only_functions, visitor);
+}
+
+std::vector<ChosenFunction> ListChosenFunctions(
+    std::string_view source, const std::vector<std::string>& only_functions,
+    int only_line) {
+  ChosenLister lister(only_line);
+  WalkSource(source, only_functions, lister);
+  return std::move(lister.chosen);
+}
+
 PictureResult DrawPictures(std::string_view source, std::string_view title,
                            const PictureOptions& options) {
   Collector collector(options);
@@ -225,8 +302,8 @@ PictureResult DrawPictures(std::string_view source, std::string_view title,
   PictureResult result;
   for (const Drawn& d : collector.drawn) {
     const FoundFunction& f = d.function;
-    result.functions.push_back(f.name.empty() ? Heading(f.declaration)
-                                              : PrintableUtf8(f.name));
+    result.chosen.push_back(DescribeFunction(f));
+    result.functions.push_back(result.chosen.back().name);
     if (!f.closed) result.unclosed_lines.push_back(f.header_line);
   }
   switch (options.format) {

@@ -10,6 +10,18 @@ void ByteBudget::Acquire(size_t bytes) {
   in_use_ += bytes;
 }
 
+bool ByteBudget::TryAcquireFor(size_t bytes, std::chrono::milliseconds wait) {
+  bytes = Clamp(bytes);
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!freed_.wait_for(lock, wait, [&] {
+        return in_use_ == 0 || in_use_ + bytes <= capacity_;
+      })) {
+    return false;
+  }
+  in_use_ += bytes;
+  return true;
+}
+
 void ByteBudget::Release(size_t bytes) {
   bytes = Clamp(bytes);
   {

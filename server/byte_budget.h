@@ -5,6 +5,7 @@
 #ifndef QVB_SERVER_BYTE_BUDGET_H_
 #define QVB_SERVER_BYTE_BUDGET_H_
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -21,6 +22,9 @@ class ByteBudget {
   // others hold so much that it would be exceeded. A request alone always
   // gets through, whatever its size. Thread-safe.
   void Acquire(size_t bytes);
+  // As Acquire, but waits at most `wait`; returns false (having taken
+  // nothing) when the budget did not free up in time.
+  bool TryAcquireFor(size_t bytes, std::chrono::milliseconds wait);
   // Gives back what Acquire(`bytes`) took.
   void Release(size_t bytes);
 

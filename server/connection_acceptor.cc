@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/host_port.h"
 #include "server/duration_text.h"
+#include "server/plain_http.h"
 #include "server/poll_timeout.h"
 #include "server/soap_endpoint.h"
 

@@ -22,9 +22,8 @@
 #include "server/connection_acceptor.h"
 #include "server/connection_stream.h"
 #include "server/duration_text.h"
-#include "server/health_check.h"
-#include "server/soap_endpoint.h"
-#include "server/wsdl_document.h"
+#include "server/json_api.h"
+#include "server/service_routes.h"
 
 namespace qvb {
 namespace {
@@ -69,35 +68,27 @@ class RequestRouter : public httplib::Server {
   }
 };
 
-void SetText(httplib::Response& res, int status, std::string text) {
-  res.status = status;
-  text.push_back('\n');
-  res.body = std::move(text);
-  res.set_header("Content-Type", kTextContentType);
-}
-
-void SetAnswer(httplib::Response& res, HttpAnswer answer) {
-  res.status = answer.status;
-  res.body = std::move(answer.body);
-  res.set_header("Content-Type", answer.content_type);
-}
-
-// Answers 405 with the Allow header unless the request's method is one of
-// `allowed`; `how` says how the path is used. True when it refused.
-bool MethodRefused(const httplib::Request& req, httplib::Response& res,
-                   std::initializer_list<std::string_view> allowed,
-                   std::string_view how) {
-  std::string allow;
-  for (std::string_view method : allowed) {
-    if (req.method == method) return false;
-    if (!allow.empty()) allow += ", ";
-    allow += method;
+// The plain request the routes read, from what the library parsed.
+PlainRequest PlainOf(const httplib::Request& req, std::string body) {
+  PlainRequest plain;
+  plain.method = req.method;
+  plain.path = req.path;
+  const size_t query = req.target.find('?');
+  if (query != std::string::npos) plain.query = req.target.substr(query + 1);
+  for (const auto& [name, value] : req.headers) {
+    plain.headers.emplace_back(name, value);
   }
-  res.set_header("Allow", allow);
-  SetText(res, 405,
-          "method " + req.method + " not allowed on " + req.path + ": " +
-              std::string(how));
-  return true;
+  plain.body = std::move(body);
+  plain.peer = req.remote_addr;
+  return plain;
+}
+
+void SetAnswer(httplib::Response& res, PlainAnswer answer) {
+  res.status = answer.status;
+  for (auto& [name, value] : answer.headers) {
+    res.set_header(name, value);
+  }
+  res.body = std::move(answer.body);
 }
 
 // After a refusal that leaves body bytes unread on the connection, the
@@ -106,8 +97,15 @@ void CloseAfter(httplib::Response& res) {
   res.set_header("Connection", "close");
 }
 
-std::string TooLargeText() {
-  return "request body larger than " + std::to_string(kMaxXmlBytes) + " bytes";
+// The JSON API takes far smaller bodies than SOAP (json_api.h); each is
+// refused as soon as its size is known.
+size_t BodyLimit(const std::string& path) {
+  return IsApiPath(path) ? kMaxApiBodyBytes : kMaxXmlBytes;
+}
+
+std::string TooLargeText(const std::string& path) {
+  return "request body larger than " + std::to_string(BodyLimit(path)) +
+         " bytes";
 }
 
 }  // namespace
@@ -119,6 +117,7 @@ struct ConversionServer::Impl {
   ByteBudget* budget = &own_budget;
   DiagramDrawing draw;
   std::string host;
+  std::unique_ptr<ServiceRoutes> routes;
   std::unique_ptr<RequestRouter> router;
   std::unique_ptr<httplib::ThreadPool> workers;
   std::unique_ptr<ConnectionAcceptor> acceptor;
@@ -127,10 +126,12 @@ struct ConversionServer::Impl {
 
   void Serve(AcceptedConnection connection);
   void Route(const httplib::Request& req, httplib::Response& res,
-             const std::string& body) const;
+             std::string body) const;
+  // Answers `status` with `reason` and closes the connection.
+  void Refuse(const httplib::Request& req, httplib::Response& res, int status,
+              std::string reason) const;
   void ReadBodyAndRoute(const httplib::Request& req, httplib::Response& res,
                         const httplib::ContentReader& reader) const;
-  std::string WsdlHostPort(const httplib::Request& req) const;
   void Log(const httplib::Request& req, const httplib::Response& res) const;
   void Configure(RequestRouter& server);
 };
@@ -156,54 +157,18 @@ void ConversionServer::Impl::Serve(AcceptedConnection connection) {
   acceptor->Close(fd);
 }
 
-std::string ConversionServer::Impl::WsdlHostPort(
-    const httplib::Request& req) const {
-  std::string named = req.get_header_value("Host");
-  if (IsPlainHostPort(named)) return named;
-  return JoinHostPort(host, port.load());
-}
-
 void ConversionServer::Impl::Route(const httplib::Request& req,
                                    httplib::Response& res,
-                                   const std::string& body) const {
-  const std::string& path = req.path;
-  if (path == kServicePath) {
-    if (MethodRefused(req, res, {"POST"},
-                      "the service takes SOAP requests by POST")) {
-      return;
-    }
-    std::optional<std::string> content_type;
-    std::optional<std::string> soap_action;
-    if (req.has_header("Content-Type")) {
-      content_type = req.get_header_value("Content-Type");
-    }
-    if (req.has_header("SOAPAction")) {
-      soap_action = req.get_header_value("SOAPAction");
-    }
-    SetAnswer(res, AnswerServiceCall(content_type, soap_action, body, draw));
-    return;
-  }
-  if (path == kHealthPath) {
-    if (MethodRefused(req, res, {"GET", "HEAD"},
-                      "the health check is read by GET")) {
-      return;
-    }
-    SetAnswer(res, AnswerHealthCheck(draining.load(), draw));
-    return;
-  }
-  if (path == kWsdlPath) {
-    if (MethodRefused(req, res, {"GET", "HEAD"},
-                      "the service description is read by GET")) {
-      return;
-    }
-    res.status = 200;
-    res.body = BuildWsdlDocument(WsdlHostPort(req));
-    res.set_header("Content-Type", kXmlContentType);
-    return;
-  }
-  SetText(res, 404,
-          "no such path: " + path + " (the service answers POST on " +
-              kServicePath + " and GET on " + kWsdlPath + ")");
+                                   std::string body) const {
+  SetAnswer(res,
+            routes->Answer(PlainOf(req, std::move(body)), draining.load()));
+}
+
+void ConversionServer::Impl::Refuse(const httplib::Request& req,
+                                    httplib::Response& res, int status,
+                                    std::string reason) const {
+  SetAnswer(res, ServiceRoutes::Refusal(req.path, status, std::move(reason)));
+  CloseAfter(res);
 }
 
 void ConversionServer::Impl::ReadBodyAndRoute(
@@ -211,10 +176,11 @@ void ConversionServer::Impl::ReadBodyAndRoute(
     const httplib::ContentReader& reader) const {
   std::string body;
   bool too_large = false;
+  const size_t limit = BodyLimit(req.path);
   bool complete = reader([&](const char* data, size_t length) {
     // The limit holds for the decoded body too: a compressed request
     // cannot inflate past it.
-    if (length > kMaxXmlBytes - body.size()) {
+    if (length > limit - body.size()) {
       too_large = true;
       return false;
     }
@@ -223,33 +189,25 @@ void ConversionServer::Impl::ReadBodyAndRoute(
   });
   tls_stats.request_bytes = body.size();
   if (too_large || res.status == 413) {
-    SetText(res, 413, TooLargeText());
-    CloseAfter(res);
+    Refuse(req, res, 413, TooLargeText(req.path));
     return;
   }
   if (!complete) {
     const ReadFailure failure =
         tls_stream != nullptr ? tls_stream->Failure() : ReadFailure::kNone;
     if (failure == ReadFailure::kDeadline) {
-      SetText(res, 408,
-              "request body not received within " +
-                  DurationText(limits.body_deadline));
+      Refuse(req, res, 408,
+             "request body not received within " +
+                 DurationText(limits.body_deadline));
     } else if (failure == ReadFailure::kIdle) {
-      SetText(res, 408,
-              "no request bytes received for " + DurationText(kIdleReadLimit));
+      Refuse(req, res, 408,
+             "no request bytes received for " + DurationText(kIdleReadLimit));
     } else {
-      SetText(res, 400, "the request body could not be read");
+      Refuse(req, res, 400, "the request body could not be read");
     }
-    CloseAfter(res);
     return;
   }
-  // The lease is taken once the whole body is in, by its decoded size: a
-  // client that announces much and sends slowly holds none of the budget
-  // meanwhile, and one that sends little that inflates to much holds what
-  // its conversion will really cost.
-  std::optional<ByteBudgetLease> lease;
-  if (!body.empty()) lease.emplace(*budget, body.size());
-  Route(req, res, body);
+  Route(req, res, std::move(body));
 }
 
 void ConversionServer::Impl::Log(const httplib::Request& req,
@@ -281,10 +239,9 @@ void ConversionServer::Impl::Configure(RequestRouter& server) {
         tls_stats.started = true;
         tls_stats.start = Clock::now();
         if (req.path.size() > kMaxPathBytes) {
-          SetText(res, 414,
-                  "request path longer than " + std::to_string(kMaxPathBytes) +
-                      " bytes");
-          CloseAfter(res);
+          Refuse(req, res, 414,
+                 "request path longer than " + std::to_string(kMaxPathBytes) +
+                     " bytes");
           return httplib::Server::HandlerResponse::Handled;
         }
         // A request with neither Content-Length nor Transfer-Encoding has
@@ -298,19 +255,18 @@ void ConversionServer::Impl::Configure(RequestRouter& server) {
       });
   // Refuse an oversized body before the client sends it.
   server.set_expect_100_continue_handler(
-      [](const httplib::Request& req, httplib::Response& res) {
+      [this](const httplib::Request& req, httplib::Response& res) {
         if (req.has_header("Content-Length") &&
             std::strtoull(req.get_header_value("Content-Length").c_str(),
-                          nullptr, 10) > kMaxXmlBytes) {
-          SetText(res, 413, TooLargeText());
-          CloseAfter(res);
+                          nullptr, 10) > BodyLimit(req.path)) {
+          Refuse(req, res, 413, TooLargeText(req.path));
           // This early answer goes out without the library's framing.
           res.set_header("Content-Length", std::to_string(res.body.size()));
           return 413;
         }
         return 100;
       });
-  server.set_exception_handler([](const httplib::Request&,
+  server.set_exception_handler([](const httplib::Request& req,
                                   httplib::Response& res,
                                   std::exception_ptr error) {
     std::string what = "unknown failure";
@@ -319,6 +275,10 @@ void ConversionServer::Impl::Configure(RequestRouter& server) {
     } catch (const std::exception& e) {
       what = e.what();
     } catch (...) {
+    }
+    if (IsApiPath(req.path)) {
+      SetAnswer(res, JsonErrorAnswer(500, "internal server error: " + what));
+      return;
     }
     HttpAnswer fault =
         FaultAnswer("SOAP-ENV:Server", "internal server error: " + what);
@@ -383,6 +343,12 @@ void ConversionServer::Start(const std::string& host, int port, int threads) {
   Impl& impl = *impl_;
   impl.host = host;
   impl.draining.store(false);
+  RouteSettings settings;
+  settings.draw = impl.draw;
+  settings.bound_host_port = JoinHostPort(host, acceptor->Port());
+  settings.busy_after = impl.limits.budget_wait;
+  impl.routes =
+      std::make_unique<ServiceRoutes>(std::move(settings), *impl.budget);
   impl.router = std::make_unique<RequestRouter>();
   impl.Configure(*impl.router);
   impl.workers = std::make_unique<httplib::ThreadPool>(
@@ -416,6 +382,7 @@ void ConversionServer::Stop() {
   impl.workers.reset();
   impl.acceptor.reset();
   impl.router.reset();
+  impl.routes.reset();
   impl.port.store(0);
 }
 

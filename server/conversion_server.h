@@ -30,20 +30,19 @@ struct ServerLimits {
   // not from the accept, so that time spent queued for a worker under load
   // does not count against the client.
   std::chrono::milliseconds body_deadline{std::chrono::seconds(60)};
+  // How long a request of the JSON API waits for its share of the
+  // conversion budget before it is answered 503 (busy): a page's user
+  // learns to come back instead of waiting on a silent page.
+  std::chrono::milliseconds budget_wait{std::chrono::seconds(30)};
 };
 
-// What the server answers:
-//   POST kServicePath   200 CtoVoNS response, or 500 Fault (soap_endpoint.h)
-//   GET/HEAD kWsdlPath  200 the WSDL document, endpoint at the Host the
-//                       request named (else the bound host:port)
-//   GET/HEAD /healthz   200 "ok" or 503 (health_check.h); 503 "draining"
-//                       once Stop has begun
-//   other methods on these three paths   405 with Allow
+// What the server answers: the routes of service_routes.h (the SOAP
+// endpoint, its WSDL, the health check, the JSON API and the web page), and
 //   a body over kMaxXmlBytes (after any Content-Encoding is undone)   413
 //   a request not in by the limits, or idle for 10 s   408
 //   a header section over 64 KiB   431
-//   any other path      404
-// Error statuses other than Faults carry a one-line text/plain reason.
+// Error statuses other than Faults carry a one-line text/plain reason, or
+// on the JSON API's paths {"error": reason}.
 // Each connection carries one request: the answer says Connection: close.
 // A request is converted under a byte budget taken by its decoded body
 // once the body is complete, so that a few large bodies at once wait for

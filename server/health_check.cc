@@ -6,6 +6,7 @@
 #include "protocol/service_binding.h"
 #include "protocol/soap_envelope_reader.h"
 #include "protocol/soap_envelope_writer.h"
+#include "server/plain_http.h"
 
 namespace qvb {
 namespace {

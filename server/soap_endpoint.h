@@ -17,10 +17,9 @@ struct HttpAnswer {
   std::string body;
 };
 
-// The content types of the service's answers: SOAP envelopes and the
-// WSDL document, and the one-line reasons of every other answer.
+// The content type of SOAP envelopes and the WSDL document (the one-line
+// reasons of other answers are kTextContentType, plain_http.h).
 inline constexpr char kXmlContentType[] = "text/xml; charset=utf-8";
-inline constexpr char kTextContentType[] = "text/plain; charset=utf-8";
 
 // What draws a body's diagram; empty: the diagram engine (DrawDiagram).
 // Called from any number of threads at once. What it throws becomes a

@@ -492,7 +492,7 @@ TEST(ConversionServerStartTest, StopsAndStartsAgain) {
   EXPECT_NE(SendRaw(port, {"GET", "/", {}, ""}).error, "");
   server.Stop();
   server.Start("127.0.0.1", 0, 2);
-  EXPECT_EQ(SendRaw(server.Port(), {"GET", "/", {}, ""}).status, 404);
+  EXPECT_EQ(SendRaw(server.Port(), {"GET", "/nope", {}, ""}).status, 404);
 }
 
 TEST(ConversionServerStartTest, DrawsWithTheDrawingItIsGiven) {

@@ -41,6 +41,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     if (name == "content-type") t->response.content_type = value;
     if (name == "allow") t->response.allow = value;
     if (name == "connection") t->response.connection = value;
+    t->response.headers[name] = value;
   }
   return size * count;
 }

@@ -5,6 +5,7 @@
 #define QVB_TESTS_SERVER_RAW_HTTP_H_
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct RawResponse {
   std::string allow;
   std::string connection;
   std::string body;
+  // Every header of the answer by its lower-case name (the last of a name).
+  std::map<std::string, std::string> headers;
 };
 
 // Sends `request` to 127.0.0.1:`port` on a new connection, bypassing any
