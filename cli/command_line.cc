@@ -103,6 +103,7 @@ struct ServeArgs {
   std::string host = "127.0.0.1";
   int port = 8080;
   int threads = 0;
+  std::vector<std::string> trusted_proxies;
 };
 
 // One row per subcommand: its name, what it does, how its options are
@@ -213,9 +214,18 @@ int RunVons(int argc, const char* const* argv, Console console) {
                         "worker threads (0: two per core, at least 16)")
              ->capture_default_str()
              ->check(CLI::NonNegativeNumber);
+         app.add_option("--trusted-proxy", serve.trusted_proxies,
+                        "a proxy (ADDRESS or ADDRESS/BITS, repeatable) whose "
+                        "X-Forwarded-For names the client in the log "
+                        "(default: loopback)");
        },
        [&](Console& c) {
-         return RunServeCommand(serve.host, serve.port, serve.threads, c.err);
+         const TrustedProxies trusted =
+             serve.trusted_proxies.empty()
+                 ? TrustedProxies()
+                 : TrustedProxies::Parse(serve.trusted_proxies);
+         return RunServeCommand(serve.host, serve.port, serve.threads, c.err,
+                                trusted);
        }},
   };
 

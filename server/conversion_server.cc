@@ -113,6 +113,7 @@ std::string TooLargeText(const std::string& path) {
 struct ConversionServer::Impl {
   RequestObserver* observer = nullptr;
   ServerLimits limits;
+  TrustedProxies trusted;
   ByteBudget own_budget{kConversionBudgetBytes};
   ByteBudget* budget = &own_budget;
   DiagramDrawing draw;
@@ -217,7 +218,11 @@ void ConversionServer::Impl::Log(const httplib::Request& req,
   RequestRecord record;
   record.time = std::chrono::system_clock::now();
   if (!req.remote_addr.empty()) {
-    record.remote = req.remote_addr;
+    std::optional<std::string> forwarded_for;
+    if (req.has_header("X-Forwarded-For")) {
+      forwarded_for = req.get_header_value("X-Forwarded-For");
+    }
+    record.remote = trusted.ClientAddress(req.remote_addr, forwarded_for);
   }
   record.method = req.method;
   record.path = req.path;
@@ -325,6 +330,10 @@ void ConversionServer::SetObserver(RequestObserver* observer) {
 
 void ConversionServer::SetLimits(const ServerLimits& limits) {
   impl_->limits = limits;
+}
+
+void ConversionServer::SetTrustedProxies(TrustedProxies trusted) {
+  impl_->trusted = std::move(trusted);
 }
 
 void ConversionServer::Start(const std::string& host, int port, int threads) {

@@ -17,6 +17,7 @@
 #include "server/byte_budget.h"
 #include "server/request_log.h"
 #include "server/soap_endpoint.h"
+#include "server/trusted_proxies.h"
 
 namespace qvb {
 
@@ -64,6 +65,9 @@ class ConversionServer {
   void SetObserver(RequestObserver* observer);
   // Expects: not running. The defaults are the service's own.
   void SetLimits(const ServerLimits& limits);
+  // Expects: not running. Whose X-Forwarded-For names the client a request
+  // is logged for; the default trusts a proxy on loopback.
+  void SetTrustedProxies(TrustedProxies trusted);
 
   // Binds `host`:`port` (port 0: a free port the system picks), listens
   // with a deep backlog and serves on `threads` worker threads (0: the

@@ -35,11 +35,12 @@ class StreamLog : public RequestObserver {
 }  // namespace
 
 int RunServeCommand(const std::string& host, int port, int threads,
-                    std::ostream& log) {
+                    std::ostream& log, const TrustedProxies& trusted) {
   StopSignal stop;
   StreamLog stream_log(log);
   ConversionServer server;
   server.SetObserver(&stream_log);
+  server.SetTrustedProxies(trusted);
   server.Start(host, port, threads);
   stream_log.Write("serving http://" + JoinHostPort(host, server.Port()) +
                    kServicePath + "\n");

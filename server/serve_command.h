@@ -6,9 +6,13 @@
 #include <ostream>
 #include <string>
 
+#include "server/trusted_proxies.h"
+
 namespace qvb {
 
-// Serves on `host`:`port` with `threads` workers (0: the default) until
+// Serves on `host`:`port` with `threads` workers (0: the default), logging
+// requests from the proxies `trusted` names for the client they forward
+// for (trusted_proxies.h), until
 // SIGINT or SIGTERM, then drains (ConversionServer::Stop: the health check
 // fails, new connections are refused, the requests accepted are answered).
 // Writes to `log`, one line each: "serving http://HOST:PORT<service path>" once
@@ -17,7 +21,8 @@ namespace qvb {
 // count and ServiceError when it cannot listen. Call it before the process has
 // started other threads (see StopSignal).
 int RunServeCommand(const std::string& host, int port, int threads,
-                    std::ostream& log);
+                    std::ostream& log,
+                    const TrustedProxies& trusted = TrustedProxies());
 
 }  // namespace qvb
 

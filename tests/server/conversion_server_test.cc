@@ -432,6 +432,34 @@ TEST_F(ConversionServerTest, LogsOneRecordPerRequestWithoutTheBody) {
               ::testing::Not(HasSubstr("secret")));
 }
 
+// Behind nginx every peer is the proxy: the log names the client it
+// forwards for, and only when the peer is a proxy the server trusts.
+TEST(ConversionServerLogTest, NamesTheClientATrustedProxyForwardsFor) {
+  const struct {
+    const char* name;
+    TrustedProxies trusted;
+    const char* logged;
+  } cases[] = {
+      {"loopback trusted by default", TrustedProxies(), "192.0.2.7"},
+      {"another proxy trusted", TrustedProxies::Parse({"10.0.0.0/8"}),
+       "127.0.0.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    ConversionServer server;
+    server.SetObserver(&recorder);
+    server.SetTrustedProxies(c.trusted);
+    server.Start("127.0.0.1", 0, 2);
+    SendRaw(
+        server.Port(),
+        {"GET", "/healthz", {"X-Forwarded-For: 198.51.100.1, 192.0.2.7"}, ""});
+    server.Stop();
+    ASSERT_EQ(recorder.Records().size(), 1u);
+    EXPECT_EQ(recorder.Records()[0].remote, c.logged);
+  }
+}
+
 TEST(RequestLogTest, ALineStartsWithTheTimeInUtc) {
   RequestRecord record;
   // 2024-05-06 07:08:09.123 UTC.
