@@ -1,5 +1,8 @@
 #include "server/byte_budget.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace qvb {
 
 void ByteBudget::Acquire(size_t bytes) {
@@ -8,6 +11,7 @@ void ByteBudget::Acquire(size_t bytes) {
   freed_.wait(lock,
               [&] { return in_use_ == 0 || in_use_ + bytes <= capacity_; });
   in_use_ += bytes;
+  peak_ = std::max(peak_, in_use_);
 }
 
 bool ByteBudget::TryAcquireFor(size_t bytes, std::chrono::milliseconds wait) {
@@ -19,6 +23,7 @@ bool ByteBudget::TryAcquireFor(size_t bytes, std::chrono::milliseconds wait) {
     return false;
   }
   in_use_ += bytes;
+  peak_ = std::max(peak_, in_use_);
   return true;
 }
 
@@ -29,6 +34,11 @@ void ByteBudget::Release(size_t bytes) {
     in_use_ -= bytes;
   }
   freed_.notify_all();
+}
+
+size_t ByteBudget::TakePeak() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(peak_, in_use_);
 }
 
 size_t ByteBudget::InUse() const {

@@ -1,6 +1,7 @@
 #include "server/conversion_server.h"
 
 #include <httplib.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,6 +40,10 @@ constexpr size_t kMaxPathBytes = 2048;
 // a few tens of times the body, so this keeps a burst of the largest bodies
 // to a few gigabytes; small bodies never wait.
 constexpr size_t kConversionBudgetBytes = kMaxXmlBytes;
+
+// Conversions that held this much of the budget at once leave a heap worth
+// giving back; below it, the allocator's own trimming suffices.
+constexpr size_t kReturnMemoryAfterBytes = size_t{64} << 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -156,6 +161,13 @@ void ConversionServer::Impl::Serve(AcceptedConnection connection) {
     tls_stats = RequestStats{};
   }
   acceptor->Close(fd);
+  // A large conversion grows its thread's part of the heap by hundreds of
+  // megabytes, which the allocator keeps for that thread alone: after a
+  // burst spread over the workers, the server would hold one such heap per
+  // worker for ever. Each is given back when its conversion is done.
+  if (budget->TakePeak() >= kReturnMemoryAfterBytes) {
+    malloc_trim(0);
+  }
 }
 
 void ConversionServer::Impl::Route(const httplib::Request& req,

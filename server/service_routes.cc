@@ -106,7 +106,7 @@ PlainAnswer ServiceRoutes::Answer(const PlainRequest& request,
   // client that announces much and sends slowly holds none of the budget
   // meanwhile, and one that sends little that inflates to much holds what
   // its conversion will really cost.
-  ByteBudgetLease lease(budget_, request.body.size());
+  ByteBudgetLease lease(budget_, request.body.size() * kSoapBytesPerBodyByte);
   return Route(request, draining);
 }
 

@@ -4,6 +4,7 @@
 #ifndef QVB_SERVER_SOAP_ENDPOINT_H_
 #define QVB_SERVER_SOAP_ENDPOINT_H_
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,12 @@ struct HttpAnswer {
 // The content type of SOAP envelopes and the WSDL document (the one-line
 // reasons of other answers are kTextContentType, plain_http.h).
 inline constexpr char kXmlContentType[] = "text/xml; charset=utf-8";
+
+// What a SOAP call holds at its peak, as a multiple of its request's body:
+// the body, its text, the engine's tokens, tree and cells, the diagram and
+// its answer (a body of 6.4 MB peaked at 227 MB). Its share of the byte
+// budget, so that the budget bounds what conversions really hold.
+inline constexpr size_t kSoapBytesPerBodyByte = 36;
 
 // What draws a body's diagram; empty: the diagram engine (DrawDiagram).
 // Called from any number of threads at once. What it throws becomes a

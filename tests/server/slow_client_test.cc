@@ -206,7 +206,8 @@ TEST(SlowClientTest, ACompressedBodyIsLeasedByItsDecodedSize) {
   std::condition_variable changed;
   bool entered = false;
   bool release = false;
-  ByteBudget budget(kMaxXmlBytes);
+  // Large enough to hold what the request leases without clamping it.
+  ByteBudget budget(size_t{1} << 40);
   // Holds the request's lease until the test lets it go.
   ConversionServer server(
       [&](std::u16string_view body) {
@@ -232,7 +233,8 @@ TEST(SlowClientTest, ACompressedBodyIsLeasedByItsDecodedSize) {
     std::unique_lock<std::mutex> lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, kBound, [&] { return entered; }));
   }
-  EXPECT_EQ(budget.InUse(), decoded.size());
+  // What a conversion of that body will really hold, not what came in.
+  EXPECT_EQ(budget.InUse(), decoded.size() * kSoapBytesPerBodyByte);
   {
     std::lock_guard<std::mutex> lock(mutex);
     release = true;
