@@ -22,31 +22,26 @@ constexpr char kEnvelopeClose[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
 // Builds "<NS1:{operation} xmlns:NS1=..."><{param} xsi:type="xsd:string">
 // {value}</{param}></NS1:{operation}>" inside the envelope.
+// Appends each of `parts` to `out`.
+template <typename... Parts>
+void Append(std::string& out, const Parts&... parts) {
+  (out.append(parts), ...);
+}
+
 template <typename Text>
 std::string BuildCallEnvelope(std::string_view operation,
                               std::string_view param, Text value) {
   std::string out;
   out.reserve(sizeof(kEnvelopeOpen) + sizeof(kEnvelopeClose) + 160 +
               2 * value.size());
-  out += kEnvelopeOpen;
-  out += "<NS1:";
-  out += operation;
-  out += " xmlns:NS1=\"";
-  out += kServiceNamespace;
-  out += "\"><";
-  out += param;
-  out += " xsi:type=\"xsd:string\">";
+  Append(out, kEnvelopeOpen, "<NS1:", operation, " xmlns:NS1=\"",
+         kServiceNamespace, "\"><", param, " xsi:type=\"xsd:string\">");
   if constexpr (std::is_same_v<Text, std::string_view>) {
     AppendXmlEscapedLatin1(value, out);
   } else {
     AppendXmlEscaped(value, out);
   }
-  out += "</";
-  out += param;
-  out += "></NS1:";
-  out += operation;
-  out += ">";
-  out += kEnvelopeClose;
+  Append(out, "</", param, "></NS1:", operation, ">", kEnvelopeClose);
   return out;
 }
 
