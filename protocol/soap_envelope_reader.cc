@@ -358,10 +358,9 @@ std::string NarrowedBytes(std::string_view utf8) {
       continue;
     }
     // The parser gives well-formed UTF-8 only.
-    const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    char32_t cp = b & (0x7F >> length);
-    for (int k = 1; k < length; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-    i += static_cast<size_t>(length);
+    const Utf8Char c = DecodeUtf8At(utf8, i);
+    i += c.length;
+    char32_t cp = c.code_point;
     if (cp > 0xFFFF) {
       cp -= 0x10000;
       out.push_back(static_cast<char>((0xD800 + (cp >> 10)) & 0xFF));

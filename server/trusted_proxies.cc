@@ -61,27 +61,22 @@ TrustedProxies::TrustedProxies()
 TrustedProxies TrustedProxies::Parse(const std::vector<std::string>& networks) {
   std::vector<Network> parsed;
   for (const std::string& given : networks) {
+    const UsageError malformed("trusted proxy " + given +
+                               " is no address or network (ADDRESS or "
+                               "ADDRESS/BITS)");
     std::string_view text = given;
     int bits = -1;
     if (size_t slash = text.find('/'); slash != std::string_view::npos) {
       const std::string digits(text.substr(slash + 1));
       char* end = nullptr;
       const long n = std::strtol(digits.c_str(), &end, 10);
-      if (digits.empty() || *end != '\0' || n < 0 || n > 128) {
-        throw UsageError("trusted proxy " + given +
-                         " is no address or network (ADDRESS or "
-                         "ADDRESS/BITS)");
-      }
+      if (digits.empty() || *end != '\0' || n < 0 || n > 128) throw malformed;
       bits = static_cast<int>(n);
       text = text.substr(0, slash);
     }
     bool is_v4 = false;
     std::optional<Bytes> bytes = AddressBytes(text, &is_v4);
-    if (!bytes || (is_v4 && bits > 32)) {
-      throw UsageError("trusted proxy " + given +
-                       " is no address or network (ADDRESS or "
-                       "ADDRESS/BITS)");
-    }
+    if (!bytes || (is_v4 && bits > 32)) throw malformed;
     if (bits < 0) bits = is_v4 ? 32 : 128;
     parsed.push_back(Network{*bytes, is_v4 ? bits + 96 : bits});
   }
