@@ -96,6 +96,7 @@ void CoverClosingDigraphs(Node* n, std::u16string_view body,
   if (!n) return;
   CoverClosingDigraph(n->text, body, spelt);
   CoverClosingDigraph(n->tail, body, spelt);
+  for (Span& a : n->after) CoverClosingDigraph(a, body, spelt);
   for (Node* c : n->children) CoverClosingDigraphs(c, body, spelt);
   for (Group& g : n->groups) {
     for (Span& l : g.labels) CoverClosingDigraph(l, body, spelt);

@@ -11,6 +11,10 @@
 # replay test of `make test` keeps failing on it until the fault is fixed;
 # minimise it (fuzz_TARGET -minimize_crash=1 -runs=10000 INPUT) before it
 # is committed. Exits 1 when any target found something.
+#
+# FUZZ_SEED, when set, fixes libFuzzer's random seed: a short run then takes
+# the same path through the same inputs every time, so its verdict on a
+# change does not hang on luck. Long runs leave it unset to explore.
 set -euo pipefail
 
 build=$1
@@ -66,6 +70,7 @@ for target in "${targets[@]}"; do
 
   status=0
   "$fuzzer" -max_total_time="$seconds" -timeout="$timeout_seconds" \
+    ${FUZZ_SEED:+-seed="$FUZZ_SEED"} \
     -report_slow_units=$((timeout_seconds * 10)) \
     -max_len="$max_len" -rss_limit_mb=2048 -dict="$dict" \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" \
