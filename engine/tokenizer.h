@@ -1,7 +1,9 @@
 // Splits a widened function body into the tokens the statement parser needs.
-// The parser works at statement level, so the tokenizer only has to get
-// literals, brackets, keywords and directive lines right; operators are
-// single units (except `::`, which must never look like a label's colon).
+// Literals and directive lines are read by the lexer every part shares
+// (lex/source_lexer.h, in its normalised-body form), so a body's text ends
+// where the scanner's does. The parser works at statement level, so the
+// code between is split only into words, numbers and operators of one unit
+// each (except `::`, which must never look like a label's colon).
 #ifndef QVB_ENGINE_TOKENIZER_H_
 #define QVB_ENGINE_TOKENIZER_H_
 

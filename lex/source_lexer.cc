@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <type_traits>
 
 #include "lex/literals.h"
 #include "lex/unit_classes.h"
@@ -11,11 +12,12 @@ namespace {
 
 constexpr size_t kNone = std::string_view::npos;
 
-// The bytes of a preprocessing number (`0x1F`, `1.5e3`, `10'000`), less
+// The units of a preprocessing number (`0x1F`, `1.5e3`, `10'000`), less
 // the apostrophe and the sign after an exponent.
-bool IsNumberByte(char c) {
-  return IsDigitUnit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         c == '_' || c == '.';
+template <typename Unit>
+bool IsNumberUnit(Unit c) {
+  return IsDigitUnit(c) || (c >= Unit('a') && c <= Unit('z')) ||
+         (c >= Unit('A') && c <= Unit('Z')) || c == Unit('_') || c == Unit('.');
 }
 
 // The bytes a run of code may stop at; each is looked at more closely.
@@ -28,27 +30,45 @@ constexpr std::array<bool, 256> MakeStops() {
 }
 constexpr std::array<bool, 256> kStops = MakeStops();
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+template <typename Unit>
+bool IsStop(Unit c) {
+  const auto u = static_cast<std::make_unsigned_t<Unit>>(c);
+  return u < kStops.size() && kStops[u];
+}
 
-}  // namespace
+template <typename Unit>
+bool IsQuote(Unit c) {
+  return c == Unit('"') || c == Unit('\'');
+}
 
-int CountLineEnds(std::string_view text) {
+template <typename Unit>
+int LineEndsIn(std::basic_string_view<Unit> text) {
   int count = 0;
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (c == '\n' || (c == '\r' && (i + 1 == n || text[i + 1] != '\n'))) {
+    const Unit c = text[i];
+    if (c == Unit('\n') ||
+        (c == Unit('\r') && (i + 1 == n || text[i + 1] != Unit('\n')))) {
       ++count;
     }
   }
   return count;
 }
 
-SourceLexer::SourceLexer(std::string_view text, size_t position,
-                         bool line_has_code)
-    : text_(text), pos_(position), line_has_code_(line_has_code) {}
+}  // namespace
 
-SourceToken SourceLexer::Emit(SourceTokenKind kind, size_t end) {
+int CountLineEnds(std::string_view text) { return LineEndsIn(text); }
+
+template <typename Unit>
+BasicSourceLexer<Unit>::BasicSourceLexer(View text, size_t position,
+                                         bool line_has_code, SourceForm form)
+    : text_(text),
+      pos_(position),
+      line_has_code_(line_has_code),
+      source_text_(form == SourceForm::kSourceText) {}
+
+template <typename Unit>
+SourceToken BasicSourceLexer<Unit>::Emit(SourceTokenKind kind, size_t end) {
   SourceToken token{kind, pos_, end};
   pos_ = end;
   return token;
@@ -58,13 +78,14 @@ namespace {
 
 // The end of a `//` comment that starts at `at`: the first line end that no
 // backslash escapes, or the end of the text.
-size_t LineCommentEnd(std::string_view text, size_t at) {
+template <typename Unit>
+size_t LineCommentEnd(std::basic_string_view<Unit> text, size_t at) {
   size_t e = at + 2;
   while (e < text.size()) {
-    const char c = text[e];
-    if (c != '\n' && c != '\r') {
+    const Unit c = text[e];
+    if (!IsLineEndUnit(c)) {
       ++e;
-    } else if (text[e - 1] == '\\') {
+    } else if (text[e - 1] == Unit('\\')) {
       e += LineEndLength(text, e);
     } else {
       return e;
@@ -73,28 +94,33 @@ size_t LineCommentEnd(std::string_view text, size_t at) {
   return text.size();
 }
 
-size_t BlockCommentEnd(std::string_view text, size_t at) {
-  const size_t close = text.find("*/", at + 2);
-  return close == kNone ? text.size() : close + 2;
+template <typename Unit>
+size_t BlockCommentEnd(std::basic_string_view<Unit> text, size_t at) {
+  const Unit close[] = {Unit('*'), Unit('/')};
+  const size_t found =
+      text.find(std::basic_string_view<Unit>(close, 2), at + 2);
+  return found == kNone ? text.size() : found + 2;
 }
 
 // The end of the literal whose opening quote stands at `quote`.
-size_t LiteralEnd(std::string_view text, size_t quote) {
+template <typename Unit>
+size_t LiteralEnd(std::basic_string_view<Unit> text, size_t quote) {
   return QuotedLiteralEnd(text, quote).end;
 }
 
 }  // namespace
 
-SourceToken SourceLexer::Literal(size_t begin, size_t quote) {
-  SourceTokenKind kind =
-      text_[quote] == '"' ? SourceTokenKind::kString : SourceTokenKind::kChar;
+template <typename Unit>
+SourceToken BasicSourceLexer<Unit>::Literal(size_t begin, size_t quote) {
+  SourceTokenKind kind = text_[quote] == Unit('"') ? SourceTokenKind::kString
+                                                   : SourceTokenKind::kChar;
   size_t end = kNone;
-  if (quote > begin && text_[quote - 1] == 'R') {
+  if (quote > begin && text_[quote - 1] == Unit('R')) {
     end = RawStringEnd(text_, quote);
     if (end != kNone) kind = SourceTokenKind::kRawString;
   }
   if (end == kNone) end = LiteralEnd(text_, quote);
-  line_ += CountLineEnds(text_.substr(begin, end - begin));
+  line_ += LineEndsIn(text_.substr(begin, end - begin));
   line_has_code_ = true;
   return Emit(kind, end);
 }
@@ -102,17 +128,22 @@ SourceToken SourceLexer::Literal(size_t begin, size_t quote) {
 // An apostrophe between the digits of a number and a digit or letter
 // separates them; any other apostrophe opens a character literal, as in
 // `0'|'`.
-bool SourceLexer::IsDigitSeparator(size_t quote) const {
+template <typename Unit>
+bool BasicSourceLexer<Unit>::IsDigitSeparator(size_t quote) const {
   if (quote + 1 >= text_.size() || !IsWordUnit(text_[quote + 1])) return false;
   size_t s = quote;
-  while (s > 0 && IsNumberByte(text_[s - 1])) --s;
-  if (s > 0 && text_[s - 1] == '\'' && s - 1 == last_separator_) return true;
+  while (s > 0 && IsNumberUnit(text_[s - 1])) --s;
+  if (s > 0 && text_[s - 1] == Unit('\'') && s - 1 == last_separator_) {
+    return true;
+  }
   if (s == quote) return false;
   return IsDigitUnit(text_[s]) ||
-         (text_[s] == '.' && s + 1 < quote && IsDigitUnit(text_[s + 1]));
+         (text_[s] == Unit('.') && s + 1 < quote && IsDigitUnit(text_[s + 1]));
 }
 
-bool SourceLexer::DirectiveMayStart(size_t hash) const {
+template <typename Unit>
+bool BasicSourceLexer<Unit>::DirectiveMayStart(size_t hash) const {
+  if (!source_text_) return true;
   if (line_has_code_) return false;
   for (size_t i = pos_; i < hash; ++i) {
     if (!IsLineBlank(text_[i])) return false;
@@ -120,24 +151,31 @@ bool SourceLexer::DirectiveMayStart(size_t hash) const {
   return true;
 }
 
-SourceToken SourceLexer::CodeRun() {
+template <typename Unit>
+bool BasicSourceLexer<Unit>::CommentAt(size_t p) const {
+  return source_text_ && p + 1 < text_.size() && text_[p] == Unit('/') &&
+         (text_[p + 1] == Unit('/') || text_[p + 1] == Unit('*'));
+}
+
+template <typename Unit>
+SourceToken BasicSourceLexer<Unit>::CodeRun() {
   const size_t n = text_.size();
   size_t p = pos_;
   while (p < n) {
-    const char c = text_[p];
-    if (!kStops[static_cast<unsigned char>(c)]) {
+    const Unit c = text_[p];
+    if (!IsStop(c)) {
       ++p;
       continue;
     }
-    if (c == '/') {
-      if (p + 1 < n && (text_[p + 1] == '/' || text_[p + 1] == '*')) break;
-    } else if (c == '\\') {
+    if (c == Unit('/')) {
+      if (CommentAt(p)) break;
+    } else if (c == Unit('\\')) {
       if (LineEndLength(text_, p + 1) > 0) break;
-    } else if (c == '#') {
+    } else if (c == Unit('#')) {
       if (DirectiveMayStart(p)) break;
-    } else if (c == '<' || c == '%') {
+    } else if (c == Unit('<') || c == Unit('%')) {
       if (DigraphAt(p) != 0) break;
-    } else if (c == '\'') {
+    } else if (c == Unit('\'')) {
       if (!IsDigitSeparator(p)) break;
       last_separator_ = p;
     } else {
@@ -171,7 +209,8 @@ SourceToken SourceLexer::CodeRun() {
 // so that a raw string there (R"(/*)") hides what looks like a comment
 // from both readings of the directive. Returns the end of the literal
 // whose prefix starts at `p`, or p + 1 when no literal starts there.
-size_t SourceLexer::PrefixedLiteralEnd(size_t p) const {
+template <typename Unit>
+size_t BasicSourceLexer<Unit>::PrefixedLiteralEnd(size_t p) const {
   const size_t q = QuoteAfterPrefix(p);
   if (q == kNone) return p + 1;
   const bool raw =
@@ -180,7 +219,8 @@ size_t SourceLexer::PrefixedLiteralEnd(size_t p) const {
   return raw_end != kNone ? raw_end : LiteralEnd(text_, q);
 }
 
-size_t SourceLexer::QuoteAfterPrefix(size_t p) const {
+template <typename Unit>
+size_t BasicSourceLexer<Unit>::QuoteAfterPrefix(size_t p) const {
   size_t q = p;
   while (q < text_.size() && IsWordUnit(text_[q])) ++q;
   if (q >= text_.size() || !IsQuote(text_[q])) return kNone;
@@ -189,54 +229,62 @@ size_t SourceLexer::QuoteAfterPrefix(size_t p) const {
              : q;
 }
 
-SourceToken SourceLexer::Directive(size_t p) {
+template <typename Unit>
+SourceToken BasicSourceLexer<Unit>::Directive(size_t p) {
   const size_t n = text_.size();
-  size_t e = p + (text_[p] == '#' ? 1 : 2);
+  size_t e = p + (text_[p] == Unit('#') ? 1 : 2);
   while (e < n) {
-    const char d = text_[e];
-    if (d == '\n' || d == '\r') break;
-    if (d == '\\' && LineEndLength(text_, e + 1) > 0) {
+    const Unit d = text_[e];
+    if (IsLineEndUnit(d)) break;
+    if (d == Unit('\\') && LineEndLength(text_, e + 1) > 0) {
       e += 1 + LineEndLength(text_, e + 1);
-    } else if (d == '/' && e + 1 < n && text_[e + 1] == '*') {
+    } else if (CommentAt(e) && text_[e + 1] == Unit('*')) {
       e = BlockCommentEnd(text_, e);
-    } else if (d == '/' && e + 1 < n && text_[e + 1] == '/') {
+    } else if (CommentAt(e)) {
       e = LineCommentEnd(text_, e);
       break;
-    } else if (d == '\'' && IsDigitSeparator(e)) {
+    } else if (d == Unit('\'') && IsDigitSeparator(e)) {
       // The same rule as in code, so that re-reading the directive's
       // text as code finds the same literals and comments.
       last_separator_ = e++;
-    } else if (d == '"' || d == '\'') {
+    } else if (IsQuote(d)) {
       e = LiteralEnd(text_, e);
-    } else if ((d == 'L' || d == 'u' || d == 'U' || d == 'R') &&
+    } else if ((d == Unit('L') || d == Unit('u') || d == Unit('U') ||
+                d == Unit('R')) &&
                !IsWordUnit(text_[e - 1])) {
       e = PrefixedLiteralEnd(e);
     } else {
       ++e;
     }
   }
-  line_ += CountLineEnds(text_.substr(p, e - p));
+  line_ += LineEndsIn(text_.substr(p, e - p));
   line_has_code_ = true;
   return Emit(SourceTokenKind::kDirective, e);
 }
 
 // The brace or `#` that a digraph at `p` spells, 0 when none stands there:
 // a `%:` counts only where a directive may start.
-char SourceLexer::DigraphAt(size_t p) const {
-  if (p + 1 >= text_.size()) return 0;
-  const char c = text_[p];
-  const char d = text_[p + 1];
-  if (c == '<' && d == '%') return '{';
-  if (c == '%' && d == '>') return '}';
-  if (c == '%' && d == ':' && DirectiveMayStart(p)) return '#';
+template <typename Unit>
+char BasicSourceLexer<Unit>::DigraphAt(size_t p) const {
+  if (!source_text_ || p + 1 >= text_.size()) return 0;
+  const Unit c = text_[p];
+  const Unit d = text_[p + 1];
+  if (c == Unit('<') && d == Unit('%')) return '{';
+  if (c == Unit('%') && d == Unit('>')) return '}';
+  if (c == Unit('%') && d == Unit(':') && DirectiveMayStart(p)) return '#';
   return 0;
 }
 
-SourceToken SourceLexer::Next() {
+template <typename Unit>
+SourceToken BasicSourceLexer<Unit>::Next() {
   const size_t n = text_.size();
   const size_t p = pos_;
   if (p >= n) return SourceToken{SourceTokenKind::kEnd, n, n};
-  const char c = text_[p];
+  // Units past Latin-1 are word units and stop nothing; the switch reads
+  // the rest as what they are.
+  const Unit unit = text_[p];
+  const char c =
+      static_cast<std::make_unsigned_t<Unit>>(unit) < 0x80 ? char(unit) : 'a';
   switch (c) {
     case '\n':
     case '\r':
@@ -271,17 +319,16 @@ SourceToken SourceLexer::Next() {
       if (!IsDigitSeparator(p)) return Literal(p, p);
       break;
     case '/':
-      if (p + 1 < n && text_[p + 1] == '/') {
+      if (!CommentAt(p)) break;
+      if (text_[p + 1] == Unit('/')) {
         const size_t end = LineCommentEnd(text_, p);
-        line_ += CountLineEnds(text_.substr(p, end - p));
+        line_ += LineEndsIn(text_.substr(p, end - p));
         return Emit(SourceTokenKind::kLineComment, end);
-      }
-      if (p + 1 < n && text_[p + 1] == '*') {
+      } else {
         const size_t end = BlockCommentEnd(text_, p);
-        line_ += CountLineEnds(text_.substr(p, end - p));
+        line_ += LineEndsIn(text_.substr(p, end - p));
         return Emit(SourceTokenKind::kBlockComment, end);
       }
-      break;
     case '\\':
       if (size_t len = LineEndLength(text_, p + 1)) {
         ++line_;
@@ -305,5 +352,8 @@ SourceToken SourceLexer::Next() {
   }
   return CodeRun();
 }
+
+template class BasicSourceLexer<char>;
+template class BasicSourceLexer<char16_t>;
 
 }  // namespace qvb

@@ -1,6 +1,7 @@
-// The lexical structure of C and C++ source text as the scanner and the
-// body collector read it: literals, comments, preprocessor directives,
-// braces and line ends, with everything else handed out as runs of code.
+// The lexical structure of C and C++ source text as the scanner, the body
+// collector and the engine read it: literals, comments, preprocessor
+// directives, braces and line ends, with everything else handed out as runs of
+// code.
 //
 // The rules are C's own where they decide what is code:
 // - A string or character literal ends at its closing quote; a backslash
@@ -41,26 +42,47 @@ enum class SourceTokenKind {
                   // that ends it
 };
 
-// The bytes [begin, end) of the text.
+// Which text the lexer reads.
+enum class SourceForm {
+  // Source as written: comments, digraphs, and directives that start
+  // their lines.
+  kSourceText,
+  // A function body as the body collector hands it to the engine: its
+  // comments are gone and its line ends are blanks, but for an LF after
+  // every directive and after a literal cut short at its line end. So a
+  // `#` outside a literal starts a directive wherever it stands, and `//`,
+  // `/*` (which may now meet where a comment stood between a `/` and a
+  // `*`) are code. Digraphs are code too: the engine spells them as
+  // brackets itself, keeping the text as written.
+  kNormalisedBody,
+};
+
+// The units [begin, end) of the text.
 struct SourceToken {
   SourceTokenKind kind;
   size_t begin;
   size_t end;
 };
 
-class SourceLexer {
+// `Unit` is char (source bytes) or char16_t (a body widened for the
+// engine); units from 0x80 up are word units either way.
+template <typename Unit>
+class BasicSourceLexer {
  public:
+  using View = std::basic_string_view<Unit>;
+
   // Reads `text` from `position`; `text` must outlive the lexer.
   // `line_has_code` tells whether code stands before `position` on its
   // line, so that a `#` there starts no directive.
-  explicit SourceLexer(std::string_view text, size_t position = 0,
-                       bool line_has_code = false);
+  explicit BasicSourceLexer(View text, size_t position = 0,
+                            bool line_has_code = false,
+                            SourceForm form = SourceForm::kSourceText);
 
-  // The token at the read position, which then moves past it. Every byte
+  // The token at the read position, which then moves past it. Every unit
   // of the text belongs to exactly one token; at the end, kEnd forever.
   SourceToken Next();
 
-  std::string_view text() const { return text_; }
+  View text() const { return text_; }
   size_t position() const { return pos_; }
   // The number of the line the read position stands on, from 1.
   int line() const { return line_; }
@@ -77,15 +99,19 @@ class SourceLexer {
   SourceToken Literal(size_t begin, size_t quote);
   bool IsDigitSeparator(size_t quote) const;
   bool DirectiveMayStart(size_t hash) const;
+  bool CommentAt(size_t p) const;
 
-  std::string_view text_;
+  View text_;
   size_t pos_;
   int line_ = 1;
   bool line_has_code_;
+  bool source_text_;  // SourceForm::kSourceText
   // The last apostrophe taken as a digit separator, so that a number with
   // several of them is recognised without reading it again.
-  size_t last_separator_ = std::string_view::npos;
+  size_t last_separator_ = View::npos;
 };
+
+using SourceLexer = BasicSourceLexer<char>;
 
 // The number of line ends (LF, CR LF, lone CR) in `text`.
 int CountLineEnds(std::string_view text);

@@ -39,7 +39,11 @@ TEST(Tokenizer, SplitsLiteralsNumbersAndDirectives) {
       {"\xD6\xD0x = \xE4\xB8\xAD;", "\xD6\xD0x|=|\xE4\xB8\xAD|;"},
       {"#if A\nx; #else\ny; #endif\nz;", "#if A|x|;|#else|y@1|;@1|#endif|z|;"},
       {"#if 0\nx; #else\ny; #endif\n", "#if 0|x@1|;@1|#else|y|;|#endif"},
-      {"a = 'b; c;", "a|=|'|b|;|c|;"},
+      // A stray apostrophe costs the rest of its line, as in the scanner.
+      {"a = 'b; c;\nd;", "a|=|'b; c;|d|;"},
+      // Line ends are blanks in a body, so a `#` starts a directive
+      // wherever it stands; comments and digraphs are gone or code.
+      {"x; # define Y\n/ *p; <% %>", "x|;|# define Y|/|*|p|;|<|%|%|>"},
       {"s = \"open", "s|=|\"open"},
       // A stray quote costs the rest of its line, as in the scanner.
       {"s = \"open\nx; y;", "s|=|\"open|x|;|y|;"},
@@ -95,19 +99,17 @@ TEST(Tokenizer, LinksBranchesToTheirEndsAndPairsBracketsPerStream) {
   EXPECT_EQ(w[3].branch, kTextBranch);
 }
 
-TEST(Tokenizer, StrayApostrophesGiveUpNearby) {
-  // A character literal ends within a few units or is no literal: `'\''`
-  // is one, an apostrophe with no partner close by is a unit of its own.
+TEST(Tokenizer, ReadsLiteralsInLinearTime) {
   EXPECT_EQ(Joined("a = 'x'; c = '\\'';"), "a|=|'x'|;|c|=|'\\''|;");
-  EXPECT_EQ(Joined("b = it's;"), "b|=|it|'|s|;");
-  // Four megabytes of `'\` with no partner anywhere: each apostrophe
-  // looks a bounded distance ahead, so this is linear; when each looked to
-  // the end of the body it took hours.
+  // Four megabytes of `'\` with no partner anywhere: one literal, cut at
+  // the end. When each apostrophe looked to the end of the body for its
+  // partner this took hours.
   std::u16string body;
   for (int i = 0; i < 2 << 20; ++i) body += u"'\\";
   const std::vector<Token> tokens = Tokenize(body);
-  ASSERT_EQ(tokens.size(), body.size());
-  for (const Token& t : tokens) ASSERT_EQ(t.kind, TokenKind::kPunct);
+  ASSERT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens[0].kind, TokenKind::kCharacter);
+  EXPECT_EQ(tokens[0].end, body.size());
 }
 
 TEST(Tokenizer, KnowsKeywordsOnlyAsWholeWords) {

@@ -165,5 +165,34 @@ TEST(SourceLexerTest, CountsLinesAndResumesMidText) {
   EXPECT_EQ(body.Next().kind, SourceTokenKind::kEnd);
 }
 
+// The engine reads bodies widened to 16-bit units: the same text gives the
+// same tokens at the same offsets, and a unit past Latin-1 is a word unit.
+TEST(SourceLexerTest, ReadsWidenedTextAsItReadsBytes) {
+  const std::string kTexts[] = {
+      "f() <% s = \"a\\\"b\"; c = '\\''; n = 1'000; %>\n",
+      "  #if A /* x\n y */ B\nx = u8R\"d(q)\")d\"; // c \\\n d\r\n",
+      "it's \"open\nR\"(raw\n)\" %:x\n%:define Y\\\n 1\n",
+  };
+  for (const std::string& text : kTexts) {
+    const std::u16string wide(text.begin(), text.end());
+    SourceLexer bytes(text);
+    BasicSourceLexer<char16_t> units(wide);
+    for (SourceToken b = bytes.Next(), u = units.Next();;
+         b = bytes.Next(), u = units.Next()) {
+      ASSERT_EQ(b.kind, u.kind) << text << " at " << b.begin;
+      ASSERT_EQ(b.begin, u.begin) << text;
+      ASSERT_EQ(b.end, u.end) << text;
+      if (b.kind == SourceTokenKind::kEnd) break;
+    }
+    EXPECT_EQ(bytes.line(), units.line()) << text;
+  }
+  // U+4E2D U+6587 before a quote: a word, then the literal on its own.
+  BasicSourceLexer<char16_t> cjk(u"\u4E2D\u6587\"s\" #");
+  SourceToken t = cjk.Next();
+  EXPECT_EQ(t.kind, SourceTokenKind::kCode);
+  EXPECT_EQ(t.end, 2u);
+  EXPECT_EQ(cjk.Next().kind, SourceTokenKind::kString);
+}
+
 }  // namespace
 }  // namespace qvb
