@@ -1,6 +1,7 @@
 #include "engine/diagram_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -125,8 +126,10 @@ StatementTree WholeText(std::u16string_view body) {
 // Draws the body at the first depth whose diagram fits; the line and
 // block records are filled only when asked for.
 std::u16string Draw(std::u16string_view body_text, int width,
+                    std::chrono::milliseconds time_limit,
                     std::vector<PlacedText>* trace, std::vector<Rule>* rules,
                     std::vector<DrawnBlock>* blocks, StatementTree* drawn) {
+  const auto deadline = std::chrono::steady_clock::now() + time_limit;
   // Offsets are 32-bit; no service accepts a body anywhere near this.
   if (body_text.size() > 0xFFFFFF00u) return Fallback();
   if (body_text.size() > kMaxStructuredUnits) {
@@ -151,6 +154,10 @@ std::u16string Draw(std::u16string_view body_text, int width,
   for (const ParseDepth& depth : kDepths) {
     const bool nested = depth.mode == ParseDepth::Mode::kNested;
     if (nested && depth.levels >= tried_from) continue;
+    if (depth.mode != ParseDepth::Mode::kWholeBodyAsText &&
+        std::chrono::steady_clock::now() >= deadline) {
+      continue;
+    }
     int levels_needed = -1;
     StatementTree tree = ParseBody(shape, tokens, depth, &levels_needed);
     if (!spelt.empty()) CoverClosingDigraphs(tree.root(), body_text, spelt);
@@ -171,9 +178,11 @@ std::u16string Draw(std::u16string_view body_text, int width,
 }  // namespace
 
 std::u16string DrawDiagram(std::u16string_view body_text,
-                           std::vector<PlacedText>* trace, int width) {
+                           std::vector<PlacedText>* trace, int width,
+                           std::chrono::milliseconds time_limit) {
   try {
-    return Draw(body_text, ClampWidth(width), trace, nullptr, nullptr, nullptr);
+    return Draw(body_text, ClampWidth(width), time_limit, trace, nullptr,
+                nullptr, nullptr);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
@@ -181,11 +190,12 @@ std::u16string DrawDiagram(std::u16string_view body_text,
   return Fallback();
 }
 
-DiagramLayout LayOutDiagram(std::u16string_view body_text, int width) {
+DiagramLayout LayOutDiagram(std::u16string_view body_text, int width,
+                            std::chrono::milliseconds time_limit) {
   DiagramLayout out;
   try {
-    out.cells = Draw(body_text, ClampWidth(width), &out.texts, &out.rules,
-                     &out.blocks, &out.tree);
+    out.cells = Draw(body_text, ClampWidth(width), time_limit, &out.texts,
+                     &out.rules, &out.blocks, &out.tree);
   } catch (const std::bad_alloc&) {
     out = DiagramLayout();
   } catch (const std::length_error&) {

@@ -3,6 +3,7 @@
 #ifndef QVB_ENGINE_DIAGRAM_ENGINE_H_
 #define QVB_ENGINE_DIAGRAM_ENGINE_H_
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,15 @@ inline constexpr int kMaxDiagramWidth = 1000;
 // a diagram of this size stays well inside the answer's 64 MiB.
 inline constexpr int64_t kMaxStructuredCells = 24'000'000;
 
+// How long the engine tries to draw a body with its structure before it
+// draws it as one wrapped text, which takes time in proportion to the body.
+// Each try is bounded by the cells it may fill (seconds at the largest
+// body a request carries), so a body takes at most this, one more try and
+// the text: well below the two minutes a proxy in front of the service
+// waits for an answer, so that no body can hold a conversion thread for
+// longer than its client waits.
+inline constexpr std::chrono::milliseconds kDrawTimeLimit{20'000};
+
 // `body_text` is a widened body as the client sends it: from the byte after
 // the opening brace through the closing `}`, one line, an LF where each
 // directive ended; units 128-255 are opaque text bytes. Returns the diagram:
@@ -36,15 +46,18 @@ inline constexpr int64_t kMaxStructuredCells = 24'000'000;
 // body too large for memory a one-row note.
 // `placements`, when given, receives where each piece of text went (its
 // source units, or a label of the engine's own, and its cell), so that the
-// diagram's text can be traced back to the body.
-std::u16string DrawDiagram(std::u16string_view body_text,
-                           std::vector<PlacedText>* placements = nullptr,
-                           int width = kWidthBudget);
+// diagram's text can be traced back to the body. `time_limit`: see
+// kDrawTimeLimit; past it no further try with structure is begun.
+std::u16string DrawDiagram(
+    std::u16string_view body_text,
+    std::vector<PlacedText>* placements = nullptr, int width = kWidthBudget,
+    std::chrono::milliseconds time_limit = kDrawTimeLimit);
 
-// The same diagram as DrawDiagram(body_text, &texts, width), with the
-// lines and blocks a picture is painted from. Never fails.
-DiagramLayout LayOutDiagram(std::u16string_view body_text,
-                            int width = kWidthBudget);
+// The same diagram as DrawDiagram(body_text, &texts, width, time_limit),
+// with the lines and blocks a picture is painted from. Never fails.
+DiagramLayout LayOutDiagram(
+    std::u16string_view body_text, int width = kWidthBudget,
+    std::chrono::milliseconds time_limit = kDrawTimeLimit);
 
 // A diagram of one row holding `note` in a frame, for what cannot be drawn
 // (as the engine's own "(body too large to draw)").

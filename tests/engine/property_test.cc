@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -410,6 +411,23 @@ TEST(EngineProperties, HugeBodyBecomesOneWrappedText) {
   EXPECT_EQ(std::count(d.begin(), d.end(), u'y'),
             std::count(body.begin(), body.end(), u'y'));
   EXPECT_LT(d.size(), body.size() * 11 / 10);
+}
+
+// Past its time limit the engine begins no further try with structure:
+// with none left, the body is one wrapped text, all of it in order.
+TEST(EngineProperties, TimeLimitLeavesTheBodyAsText) {
+  const std::u16string body =
+      u"if (x) { y = 1; } else { while (z) z--; } return y; }";
+  const std::u16string structured = DrawDiagram(body);
+  const std::u16string text =
+      DrawDiagram(body, nullptr, kWidthBudget, std::chrono::milliseconds(0));
+  const size_t width = text.find(char16_t{191}) + 1;
+  EXPECT_EQ(text.size() / width, 3u) << "a frame around one text row";
+  EXPECT_GT(structured.size(), text.size());
+  ExpectWellDrawn(body);
+  EXPECT_EQ(
+      LayOutDiagram(body, kWidthBudget, std::chrono::milliseconds(0)).cells,
+      text);
 }
 
 TEST(EngineProperties, LargeFlatBodyIsWellDrawn) {
