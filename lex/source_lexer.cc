@@ -251,7 +251,9 @@ SourceToken BasicSourceLexer<Unit>::Directive(size_t p) {
       e = LiteralEnd(text_, e);
     } else if ((d == Unit('L') || d == Unit('u') || d == Unit('U') ||
                 d == Unit('R')) &&
-               !IsWordUnit(text_[e - 1])) {
+               !IsWordUnit(text_[e - 1]) && e - 1 != last_separator_) {
+      // A word right after a digit separator goes on with the number
+      // (`1'U'`), as in code; elsewhere it may prefix a literal.
       e = PrefixedLiteralEnd(e);
     } else {
       ++e;

@@ -143,6 +143,9 @@ TEST(SourceLexerTest, CommentsDirectivesAndLineEnds) {
        "code[f() ] open code[ a] open code[b; ] close code[c] close"},
       {"percent and less-than alone are code", "a % b < c %= 2 <= 3",
        "code[a % b < c %= 2 <= 3]"},
+      {"a word after a digit separator in a directive goes on with the "
+       "number, as in code",
+       "#x 1'U'M /*\n*/\n", "dir[#x 1'U'M /*\n*/] eol"},
       {"digraph directive at the start of a line", "  %:if A\nx %: y",
        "code dir[%:if A] eol code[x %: y]"},
   };
