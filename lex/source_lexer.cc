@@ -229,6 +229,14 @@ size_t BasicSourceLexer<Unit>::QuoteAfterPrefix(size_t p) const {
              : q;
 }
 
+// A word in a number (`1'U'M`, `1.U'M`) followed by an apostrophe is no
+// literal's prefix: code reads that apostrophe as a digit separator.
+template <typename Unit>
+bool BasicSourceLexer<Unit>::PrefixesSeparator(size_t p) const {
+  const size_t q = QuoteAfterPrefix(p);
+  return q != kNone && text_[q] == Unit('\'') && IsDigitSeparator(q);
+}
+
 template <typename Unit>
 SourceToken BasicSourceLexer<Unit>::Directive(size_t p) {
   const size_t n = text_.size();
@@ -251,9 +259,7 @@ SourceToken BasicSourceLexer<Unit>::Directive(size_t p) {
       e = LiteralEnd(text_, e);
     } else if ((d == Unit('L') || d == Unit('u') || d == Unit('U') ||
                 d == Unit('R')) &&
-               !IsWordUnit(text_[e - 1]) && e - 1 != last_separator_) {
-      // A word right after a digit separator goes on with the number
-      // (`1'U'`), as in code; elsewhere it may prefix a literal.
+               !IsWordUnit(text_[e - 1]) && !PrefixesSeparator(e)) {
       e = PrefixedLiteralEnd(e);
     } else {
       ++e;

@@ -95,6 +95,7 @@ class BasicSourceLexer {
   // The quote after the word at `p` when that word prefixes a literal
   // there (L"", u8'', R"()"), else npos.
   size_t QuoteAfterPrefix(size_t p) const;
+  bool PrefixesSeparator(size_t p) const;
   char DigraphAt(size_t p) const;
   SourceToken Literal(size_t begin, size_t quote);
   bool IsDigitSeparator(size_t quote) const;

@@ -146,6 +146,7 @@ TEST(SourceLexerTest, CommentsDirectivesAndLineEnds) {
       {"a word after a digit separator in a directive goes on with the "
        "number, as in code",
        "#x 1'U'M /*\n*/\n", "dir[#x 1'U'M /*\n*/] eol"},
+      {"and after a point", "#x 1.U'M /*\n*/\n", "dir[#x 1.U'M /*\n*/] eol"},
       {"digraph directive at the start of a line", "  %:if A\nx %: y",
        "code dir[%:if A] eol code[x %: y]"},
   };
