@@ -130,7 +130,7 @@ TEST_P(StillSendingTest, TheClientIsNotResetAndReadsTheWholeAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StillSendingTest,
     ::testing::Values(
-        // Refused by the acceptor in the middle of the header section.
+        // Refused in the middle of the header section.
         StillSending{
             "HeaderSectionTooLarge",
             "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(70000, 'a'),
