@@ -92,6 +92,7 @@ void HttpSession::OnHead(const error_code& error) {
     return;
   }
   if (error == http::error::end_of_stream ||
+      error == http::error::partial_message ||
       error == asio::error::connection_reset ||
       error == asio::error::operation_aborted) {
     // Gone before its request was whole: there is no one to answer.
