@@ -8,10 +8,10 @@ namespace qvb {
 
 struct ServerLimits {
   // From the connection's accept to the end of its header section; past
-  // it the connection gets 408 and is closed, having held no worker.
+  // it the connection gets 408 and is closed, having held no drawing thread.
   std::chrono::milliseconds header_deadline{std::chrono::seconds(5)};
   // From the end of the header section to the last byte of the body; past
-  // it, 408. A body arriving holds no worker either.
+  // it, 408. A body arriving holds no drawing thread either.
   std::chrono::milliseconds body_deadline{std::chrono::seconds(60)};
   // How long a request of the JSON API waits for its share of the
   // conversion budget before it is answered 503 (busy): a page's user
