@@ -211,7 +211,7 @@ int RunVons(int argc, const char* const* argv, Console console) {
              ->capture_default_str()
              ->check(CLI::Range(0, 65535));
          app.add_option("--threads", serve.threads,
-                        "worker threads (0: two per core, at least 16)")
+                        "drawing threads (0: one per core)")
              ->capture_default_str()
              ->check(CLI::NonNegativeNumber);
          app.add_option("--trusted-proxy", serve.trusted_proxies,

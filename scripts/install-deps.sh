@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config clang-format
   qt6-base-dev
-  libcurl4-openssl-dev libxml2-dev libexpat1-dev libcpp-httplib-dev libcli11-dev
+  libcurl4-openssl-dev libxml2-dev libexpat1-dev libcpp-httplib-dev libboost-dev libcli11-dev
   nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   fonts-liberation

@@ -24,10 +24,9 @@ struct RequestRecord {
 };
 
 // Receives one record per answered request. Called from the server's
-// threads (its workers, and its acceptor for requests refused before their
-// headers were in), possibly at the same time: implementations must be
-// thread-safe and quick (the connection, or the acceptor, waits for the
-// call).
+// threads (its I/O thread once an answer has gone out), possibly at the
+// same time: implementations must be thread-safe and quick (every
+// connection waits for the call).
 class RequestObserver {
  public:
   virtual ~RequestObserver() = default;

@@ -43,7 +43,8 @@ int RunServeCommand(const std::string& host, int port, int threads,
   server.SetTrustedProxies(trusted);
   server.Start(host, port, threads);
   stream_log.Write("serving http://" + JoinHostPort(host, server.Port()) +
-                   kServicePath + "\n");
+                   kServicePath + " (up to " +
+                   std::to_string(server.Capacity()) + " connections)\n");
   stop.Wait();
   server.Stop();
   stream_log.Write("stopped\n");

@@ -1,6 +1,6 @@
 // Which answer each request gets, apart from any HTTP library: the
 // transport hands over a whole request (its body read under the size
-// limit) and writes back the answer. Thread-safe: the server's workers
+// limit) and writes back the answer. Thread-safe: the server's drawing threads
 // call Answer at the same time.
 #ifndef QVB_SERVER_SERVICE_ROUTES_H_
 #define QVB_SERVER_SERVICE_ROUTES_H_

@@ -130,12 +130,21 @@ TEST_P(StillSendingTest, TheClientIsNotResetAndReadsTheWholeAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StillSendingTest,
     ::testing::Values(
-        // Refused by the acceptor in the middle of the header section.
+        // Refused in the middle of the header section.
         StillSending{
             "HeaderSectionTooLarge",
             "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(70000, 'a'),
             "HTTP/1.1 431 ",
             "request header section larger than 65536 bytes\n"},
+        // Refused for its announced size at once, while the client goes
+        // on sending the body it announced.
+        StillSending{"BodyTooLarge",
+                     "POST " + kSoapPath +
+                         " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n"
+                         "Content-Length: 1000000000\r\n\r\n" +
+                         std::string(64 * 1024, '<'),
+                     "HTTP/1.1 413 Payload Too Large\r\n",
+                     "\r\n\r\nrequest body larger than 67108864 bytes\n"},
         // Answered by a worker; what follows the request is never read.
         StillSending{"AnsweredRequest", "GET /x HTTP/1.1\r\nHost: x\r\n\r\n",
                      "HTTP/1.1 404 ", std::string(kWsdlPath) + ")\n"}),

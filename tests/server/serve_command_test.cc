@@ -103,7 +103,8 @@ TEST_P(ServeCommandTest, ServesLogsAndStopsCleanlyOnTheSignal) {
   std::string log = ReadFile(log_path_);
   EXPECT_THAT(log,
               MatchesRegex("serving http://127\\.0\\.0\\.1:[0-9]+"
-                           "/Qvb11Mi/pwsQvb10VelMi\\.dll/soap/IQuorvimble\n"
+                           "/Qvb11Mi/pwsQvb10VelMi\\.dll/soap/IQuorvimble"
+                           " \\(up to [0-9]+ connections\\)\n"
                            "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:"
                            "[0-9]{2}\\.[0-9]{3}Z 127\\.0\\.0\\.1 POST "
                            "/Qvb11Mi/pwsQvb10VelMi\\.dll/soap/IQuorvimble "

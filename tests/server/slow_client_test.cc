@@ -110,6 +110,19 @@ TEST(SlowClientTest, HeadersTricklingOnTwiceAsManyConnectionsAsWorkers) {
   for (auto& c : slow) EXPECT_TRUE(c->QuietAndOpen());
 }
 
+TEST(SlowClientTest, ABodyTricklingInHoldsNoDrawingThread) {
+  ConversionServer server;
+  server.Start("127.0.0.1", 0, 1);
+  RawConnection upload(server.Port());
+  upload.Send(PostHead(kServicePath, 100000) + "<");
+  {
+    Trickle trickle({&upload}, 'a');
+    // The only drawing thread is free for a request that is whole.
+    ExpectServed(server.Port());
+  }
+  EXPECT_TRUE(upload.QuietAndOpen());
+}
+
 TEST(SlowClientTest, AnUploadTricklingInHoldsNoShareOfTheBudget) {
   ByteBudget budget(kMaxXmlBytes);
   ConversionServer server({}, &budget);

@@ -1,0 +1,53 @@
+#include "server/answer_bytes.h"
+
+#include <boost/beast/http/status.hpp>
+#include <ostream>  // Boost's status.hpp prints to one but includes only <iosfwd>
+#include <string_view>
+
+namespace qvb {
+namespace {
+
+bool IsFraming(std::string_view name) {
+  auto same = [&](std::string_view framing) {
+    if (name.size() != framing.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+      char c = name[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != framing[i]) return false;
+    }
+    return true;
+  };
+  return same("connection") || same("content-length") ||
+         same("transfer-encoding");
+}
+
+}  // namespace
+
+std::string ReasonPhrase(int status) {
+  const auto phrase = boost::beast::http::obsolete_reason(
+      static_cast<boost::beast::http::status>(status));
+  if (phrase.empty() || phrase.front() == '<') return "Unknown";
+  return std::string(phrase);
+}
+
+AnswerBytes BuildAnswerBytes(const PlainAnswer& answer, bool head_only) {
+  AnswerBytes out;
+  std::string& bytes = out.bytes;
+  bytes.reserve(256 + (head_only ? 0 : answer.body.size()));
+  bytes += "HTTP/1.1 " + std::to_string(answer.status) + " " +
+           ReasonPhrase(answer.status) + "\r\n";
+  for (const auto& [name, value] : answer.headers) {
+    if (IsFraming(name)) continue;
+    bytes += name + ": " + value + "\r\n";
+  }
+  bytes += "Content-Length: " + std::to_string(answer.body.size()) +
+           "\r\nConnection: close\r\n\r\n";
+  out.head_size = bytes.size();
+  if (!head_only) {
+    bytes += answer.body;
+    out.body_size = answer.body.size();
+  }
+  return out;
+}
+
+}  // namespace qvb

@@ -1,0 +1,55 @@
+// The threads that answer requests: one per core by default, each taking a
+// whole request (its body in) at a time. Reading, waiting and writing
+// happen elsewhere (http_session.h), so a pool this small is never held by
+// a slow client, only by conversions.
+#ifndef QVB_SERVER_DRAWING_POOL_H_
+#define QVB_SERVER_DRAWING_POOL_H_
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qvb {
+
+// Starts a thread running the given function; throws std::system_error when
+// the system cannot start one.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
+// The default ThreadStarter: a plain std::thread.
+std::thread StartThread(std::function<void()> body);
+
+class DrawingPool {
+ public:
+  // Starts `threads` threads (at least 1) through `start`. Throws the
+  // std::system_error of a thread that could not be started, after the
+  // ones already started have ended.
+  DrawingPool(int threads, const ThreadStarter& start);
+  // Runs every task already posted, then joins the threads.
+  ~DrawingPool();
+  DrawingPool(const DrawingPool&) = delete;
+  DrawingPool& operator=(const DrawingPool&) = delete;
+
+  // Queues `task` for the next free thread. Thread-safe. A task must not
+  // throw.
+  void Post(std::function<void()> task);
+
+ private:
+  void Run();
+  void Finish();
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;  // guarded by mutex_
+  bool finishing_ = false;                   // guarded by mutex_
+  std::vector<std::thread> threads_;
+};
+
+// One per core, at least 1: the pool's default size.
+int DefaultThreads();
+
+}  // namespace qvb
+
+#endif  // QVB_SERVER_DRAWING_POOL_H_
