@@ -186,6 +186,16 @@ void HttpSession::HandOver() {
   std::string raw = std::move(parser_->get().body());
   parser_.reset();
   request_bytes_ = raw.size();
+  // A GET or HEAD without a body converts no request (the page, the WSDL,
+  // the health check, whose probe body is drawn in microseconds): answered
+  // here, it never queues behind conversions, so the health check tells
+  // the truth while every drawing thread is busy or waits for its share of
+  // the byte budget.
+  if (raw.empty() && (request.method == "GET" || request.method == "HEAD")) {
+    const PlainAnswer answer = host_.Answer(request);
+    Write(answer.status, BuildAnswerBytes(answer, request.method == "HEAD"));
+    return;
+  }
   host_.Draw([self = shared_from_this(), request = std::move(request),
               raw = std::move(raw)]() mutable {
     DecodedBody decoded = DecodeContent(self->head_.content_encoding,

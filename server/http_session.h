@@ -1,7 +1,9 @@
 // One connection of the conversion server, from its accept to its close:
 // reads the head and then the body asynchronously on the I/O thread, hands
-// the whole request to a drawing thread, writes the answer back
-// asynchronously, and closes gracefully. A connection carries one request.
+// the whole request to a drawing thread (a GET or HEAD without a body,
+// which converts no request, is answered on the I/O thread), writes the answer
+// back asynchronously, and closes gracefully. A connection carries one
+// request.
 //
 // Time limits (ServerLimits): the header section must be in by the header
 // deadline from the accept, the body by the body deadline from the end of
@@ -37,7 +39,8 @@ class SessionHost {
   // Runs `task` on a drawing thread. Thread-safe.
   virtual void Draw(std::function<void()> task) = 0;
   // The answer to a whole request, its body decoded: never throws (what
-  // routing throws becomes a 500). Called on a drawing thread.
+  // routing throws becomes a 500). Called on a drawing thread, or on the
+  // I/O thread for a GET or HEAD without a body.
   virtual PlainAnswer Answer(const PlainRequest& request) = 0;
   // The address a request from `peer` is logged for (trusted_proxies.h).
   virtual std::string ClientAddress(

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/diagram_engine.h"
 #include "platform/errors.h"
 #include "protocol/byte_units.h"
 #include "protocol/service_binding.h"
@@ -120,6 +121,34 @@ class Gate {
   int entered_ = 0;
   bool open_ = false;
 };
+
+// A GET converts no request and waits for no drawing thread: with the
+// only one busy, the health check and the page are answered at once.
+TEST(ServerThreadsTest, AGetWaitsForNoDrawingThread) {
+  Gate gate;
+  // The health check draws a small body of its own, which must not wait.
+  const DiagramDrawing held = gate.Drawing();
+  ConversionServer server([held](std::u16string_view body) {
+    return body.find(u"held") != body.npos ? held(body) : DrawDiagram(body);
+  });
+  server.Start("127.0.0.1", 0, 1);
+  const std::string envelope = BuildRequestEnvelope(u"held = 1; }");
+  RawConnection busy(server.Port());
+  busy.Send("POST " + std::string(kServicePath) +
+            " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n"
+            "Content-Length: " +
+            std::to_string(envelope.size()) + "\r\n\r\n" + envelope);
+  ASSERT_TRUE(gate.WaitForEntered(1));
+  for (const char* path : {"/healthz", "/"}) {
+    SCOPED_TRACE(path);
+    RawConnection get(server.Port());
+    get.Send(std::string("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_THAT(get.ReadToEnd(kBound), StartsWith("HTTP/1.1 200 OK\r\n"));
+  }
+  EXPECT_TRUE(busy.QuietAndOpen()) << "the conversion was still held";
+  gate.Open();
+  EXPECT_THAT(busy.ReadToEnd(kBound), StartsWith("HTTP/1.1 200 OK\r\n"));
+}
 
 TEST(ServerStopTest, AnswersEveryRequestCompleteWhenTheStopBegan) {
   constexpr int kRequests = 6;
