@@ -5,7 +5,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
-#include <cctype>
 #include <utility>
 
 #include "server/content_decoding.h"
@@ -22,21 +21,6 @@ using boost::system::error_code;
 // Bytes read from the socket at a time; a head or body larger than this
 // arrives in several reads.
 constexpr size_t kReadChunk = 64 * 1024;
-
-// The first value of the header `name` (ASCII case-insensitive).
-std::optional<std::string> HeaderOf(const HeaderList& headers,
-                                    std::string_view name) {
-  for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() &&
-        std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        })) {
-      return value;
-    }
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -108,7 +92,7 @@ void HttpSession::OnHead(const error_code& error) {
   body_deadline_ = head_done_ + host_.Limits().body_deadline;
   std::optional<HeadRefusal> refusal = CheckHead(*parser_, &head_);
   head_known_ = true;
-  forwarded_for_ = HeaderOf(head_.headers, "X-Forwarded-For");
+  forwarded_for_ = FindHeader(head_.headers, "X-Forwarded-For");
   if (refusal) {
     Refuse(refusal->status, std::move(refusal->reason));
     return;

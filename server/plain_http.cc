@@ -25,11 +25,16 @@ std::string_view TrimBlanks(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> PlainRequest::Header(std::string_view name) const {
+std::optional<std::string> FindHeader(const HeaderList& headers,
+                                      std::string_view name) {
   for (const auto& [key, value] : headers) {
     if (SameName(key, name)) return value;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> PlainRequest::Header(std::string_view name) const {
+  return FindHeader(headers, name);
 }
 
 void PlainAnswer::SetHeader(std::string_view name, std::string value) {

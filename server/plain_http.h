@@ -15,6 +15,11 @@ namespace qvb {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// The value of the first header in `headers` named `name` (ASCII
+// case-insensitive), nullopt when there is none.
+std::optional<std::string> FindHeader(const HeaderList& headers,
+                                      std::string_view name);
+
 struct PlainRequest {
   std::string method;  // as received: "GET", "POST", ...
   std::string path;    // decoded, without the query

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -109,18 +110,9 @@ double ConversionsPerSecond(int port, double seconds) {
          std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Seconds until /healthz is answered while kIdleConnections connections
-// are open and idle in their header section; -1 when not within `limit`.
-double HealthWhileHeld(int port, std::chrono::seconds limit) {
-  std::vector<int> held;
-  for (int i = 0; i < kIdleConnections; ++i) {
-    int fd = Connect(port);
-    if (fd < 0) break;
-    const char partial[] = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
-    (void)!send(fd, partial, sizeof partial - 1, MSG_NOSIGNAL);
-    held.push_back(fd);
-  }
-  std::printf("  held %zu idle connections\n", held.size());
+// Seconds until one /healthz sent on a new connection is answered; -1
+// when not within `limit`.
+double HealthTime(int port, std::chrono::seconds limit) {
   const auto start = Clock::now();
   int fd = Connect(port);
   const char request[] = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -140,8 +132,31 @@ double HealthWhileHeld(int port, std::chrono::seconds limit) {
     }
   }
   close(fd);
-  for (int h : held) close(h);
   return took;
+}
+
+// The times of /healthz while kIdleConnections connections are open and
+// idle in their header section: the first right after they were opened
+// (the server may still be reading their bytes), then kLaterChecks more
+// one after another, while they are only held.
+constexpr int kLaterChecks = 20;
+std::vector<double> HealthWhileHeld(int port, std::chrono::seconds limit) {
+  std::vector<int> held;
+  for (int i = 0; i < kIdleConnections; ++i) {
+    int fd = Connect(port);
+    if (fd < 0) break;
+    const char partial[] = "GET /healthz HTTP/1.1\r\nHost: x\r\n";
+    (void)!send(fd, partial, sizeof partial - 1, MSG_NOSIGNAL);
+    held.push_back(fd);
+  }
+  std::printf("  held %zu idle connections\n", held.size());
+  std::vector<double> times;
+  for (int i = 0; i <= kLaterChecks; ++i) {
+    times.push_back(HealthTime(port, limit));
+    if (times.back() < 0) break;
+  }
+  for (int h : held) close(h);
+  return times;
 }
 
 }  // namespace
@@ -164,11 +179,18 @@ int main(int argc, char** argv) {
   StopChild(pid, stop_fd);
 
   port = StartChild(&pid, &stop_fd);
-  const double took = HealthWhileHeld(port, std::chrono::seconds(120));
-  if (took < 0) {
+  std::vector<double> times = HealthWhileHeld(port, std::chrono::seconds(120));
+  if (times.empty() || times.back() < 0) {
     std::printf("  /healthz while held: not answered within 120 s\n");
   } else {
-    std::printf("  /healthz while held: %.1f ms\n", took * 1e3);
+    std::printf("  /healthz right after the connections opened: %.1f ms\n",
+                times.front() * 1e3);
+    std::vector<double> later(times.begin() + 1, times.end());
+    std::sort(later.begin(), later.end());
+    std::printf(
+        "  /healthz while held, %zu in a row: median %.1f ms, "
+        "slowest %.1f ms\n",
+        later.size(), later[later.size() / 2] * 1e3, later.back() * 1e3);
   }
   StopChild(pid, stop_fd);
   return 0;
