@@ -105,14 +105,6 @@ PlainAnswer ConversionServer::Impl::Answer(const PlainRequest& request) {
   } catch (...) {
     answer = InternalError(request.path, "unknown failure");
   }
-  // A large conversion grows its thread's part of the heap by hundreds of
-  // megabytes, which the allocator keeps for that thread alone: after a
-  // burst spread over the drawing threads, the server would hold one such
-  // heap per thread for ever. Each is given back when its conversion is
-  // done.
-  if (budget->TakePeak() >= kReturnMemoryAfterBytes) {
-    malloc_trim(0);
-  }
   return answer;
 }
 
@@ -126,6 +118,15 @@ void ConversionServer::Impl::Accept(asio::ip::tcp::socket socket) {
 
 void ConversionServer::Impl::Ended() {
   listener->Released();
+  // A large conversion grows the heap by hundreds of megabytes in the
+  // arenas of the threads that touched it (the drawing thread's, and the
+  // I/O thread's, which held the body and the answer), and the allocator
+  // keeps them: after a burst the idle server would hold them for ever.
+  // Once the connection has ended all of it is free and given back, on a
+  // drawing thread so that reading and writing do not wait for it.
+  if (budget->TakePeak() >= kReturnMemoryAfterBytes) {
+    pool->Post([] { malloc_trim(0); });
+  }
   {
     std::lock_guard<std::mutex> lock(mutex);
     --sessions;

@@ -35,7 +35,7 @@ for _ in $(seq 100); do
   grep -q '^serving' "$dir/log" && break
   sleep 0.1
 done
-url=$(sed -n 's/^serving //p' "$dir/log")
+url=$(sed -n 's/^serving \([^ ]*\).*/\1/p' "$dir/log")
 rss() { awk -v k="$1" '$1 == k":" { print $2 / 1024 " MiB" }' /proc/$pid/status; }
 echo "start: $(rss VmRSS)"
 clients=()
