@@ -8,17 +8,9 @@ namespace qvb {
 namespace {
 
 bool IsFraming(std::string_view name) {
-  auto same = [&](std::string_view framing) {
-    if (name.size() != framing.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-      char c = name[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != framing[i]) return false;
-    }
-    return true;
-  };
-  return same("connection") || same("content-length") ||
-         same("transfer-encoding");
+  return EqualsIgnoringCase(name, "connection") ||
+         EqualsIgnoringCase(name, "content-length") ||
+         EqualsIgnoringCase(name, "transfer-encoding");
 }
 
 }  // namespace

@@ -5,28 +5,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "server/plain_http.h"
+
 namespace qvb {
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) {
-             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
 
 bool IsIdentity(std::string_view encoding) {
   return encoding.empty() || EqualsIgnoringCase(encoding, "identity");
@@ -74,7 +56,7 @@ DecodedBody Inflate(std::string_view encoding, const std::string& body,
 }  // namespace
 
 bool IsSupportedContentEncoding(std::string_view encoding) {
-  encoding = Trimmed(encoding);
+  encoding = TrimBlanks(encoding);
   return IsIdentity(encoding) || EqualsIgnoringCase(encoding, "gzip") ||
          EqualsIgnoringCase(encoding, "x-gzip") ||
          EqualsIgnoringCase(encoding, "deflate");
@@ -82,7 +64,7 @@ bool IsSupportedContentEncoding(std::string_view encoding) {
 
 DecodedBody DecodeContent(std::string_view encoding, std::string body,
                           size_t limit) {
-  encoding = Trimmed(encoding);
+  encoding = TrimBlanks(encoding);
   if (IsIdentity(encoding)) {
     if (body.size() > limit) return {DecodeStatus::kTooLarge, {}};
     return {DecodeStatus::kDecoded, std::move(body)};

@@ -7,7 +7,9 @@ namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(),
                     [](char x, char y) { return Lower(x) == Lower(y); });
@@ -23,12 +25,10 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-}  // namespace
-
 std::optional<std::string> FindHeader(const HeaderList& headers,
                                       std::string_view name) {
   for (const auto& [key, value] : headers) {
-    if (SameName(key, name)) return value;
+    if (EqualsIgnoringCase(key, name)) return value;
   }
   return std::nullopt;
 }
@@ -39,7 +39,7 @@ std::optional<std::string> PlainRequest::Header(std::string_view name) const {
 
 void PlainAnswer::SetHeader(std::string_view name, std::string value) {
   for (auto& [key, old] : headers) {
-    if (SameName(key, name)) {
+    if (EqualsIgnoringCase(key, name)) {
       old = std::move(value);
       return;
     }
@@ -49,7 +49,7 @@ void PlainAnswer::SetHeader(std::string_view name, std::string value) {
 
 std::string PlainAnswer::HeaderValue(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (SameName(key, name)) return value;
+    if (EqualsIgnoringCase(key, name)) return value;
   }
   return "";
 }

@@ -15,6 +15,14 @@ namespace qvb {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// Whether `a` and `b` are the same but for the case of ASCII letters, as
+// header names and tokens such as "gzip" or "100-continue" are compared.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// `text` without the spaces and tabs at either end, as a header value is
+// read.
+std::string_view TrimBlanks(std::string_view text);
+
 // The value of the first header in `headers` named `name` (ASCII
 // case-insensitive), nullopt when there is none.
 std::optional<std::string> FindHeader(const HeaderList& headers,

@@ -36,17 +36,6 @@ bool IsKnownMethod(http::verb verb) {
   }
 }
 
-bool IsContinue(std::string_view value) {
-  static constexpr std::string_view kContinue = "100-continue";
-  if (value.size() != kContinue.size()) return false;
-  for (size_t i = 0; i < value.size(); ++i) {
-    char c = value[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kContinue[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void PrepareParser(RequestParser& parser) {
@@ -123,8 +112,8 @@ std::optional<HeadRefusal> CheckHead(const RequestParser& parser,
   }
   head->content_encoding = std::string(message[http::field::content_encoding]);
   const auto expect = message[http::field::expect];
-  head->expects_continue =
-      IsContinue(std::string_view(expect.data(), expect.size()));
+  head->expects_continue = EqualsIgnoringCase(
+      std::string_view(expect.data(), expect.size()), "100-continue");
   head->body_limit = BodyLimit(head->path);
 
   if (!IsKnownMethod(message.method())) {

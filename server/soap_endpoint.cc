@@ -10,6 +10,7 @@
 #include "protocol/service_binding.h"
 #include "protocol/soap_envelope_reader.h"
 #include "protocol/soap_envelope_writer.h"
+#include "server/plain_http.h"
 
 namespace qvb {
 namespace {
@@ -18,26 +19,6 @@ constexpr char kClientFault[] = "SOAP-ENV:Client";
 constexpr char kServerFault[] = "SOAP-ENV:Server";
 constexpr char kOutOfMemory[] = "the server ran out of memory for this request";
 constexpr char16_t kAnswerTooLarge[] = u"(diagram too large to send)";
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// "Text/XML; charset=utf-8" -> "text/xml".
-std::string MediaType(std::string_view content_type) {
-  std::string_view type = content_type.substr(0, content_type.find(';'));
-  std::string lower(Trim(type));
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  });
-  return lower;
-}
 
 // Header values end up in a faultstring that a user may read: keep them
 // short and printable.
@@ -65,7 +46,7 @@ std::optional<std::string> CheckHeaders(
     const std::optional<std::string>& content_type,
     const std::optional<std::string>& soap_action) {
   if (content_type) {
-    std::string type = MediaType(*content_type);
+    std::string type = MediaTypeOf(*content_type);
     if (type == "application/soap+xml") {
       return "SOAP 1.2 requests (application/soap+xml) are not served: "
              "this service speaks SOAP 1.1, sent as text/xml";
@@ -76,7 +57,7 @@ std::optional<std::string> CheckHeaders(
     }
   }
   if (soap_action) {
-    std::string_view action = Trim(*soap_action);
+    std::string_view action = TrimBlanks(*soap_action);
     if (action.size() >= 2 && action.front() == '"' && action.back() == '"') {
       action = action.substr(1, action.size() - 2);
     }

@@ -5,21 +5,12 @@
 #include <cstdlib>
 
 #include "platform/errors.h"
+#include "server/plain_http.h"
 
 namespace qvb {
 namespace {
 
 using Bytes = std::array<uint8_t, 16>;
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-    s.remove_prefix(1);
-  }
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
 
 // `text` as 16 bytes, an IPv4 address mapped into IPv6; nullopt when it is
 // neither kind of address.
@@ -100,7 +91,7 @@ std::string TrustedProxies::ClientAddress(
   std::string_view rest = *forwarded_for;
   while (!rest.empty()) {
     const size_t comma = rest.rfind(',');
-    const std::string_view hop = Trimmed(
+    const std::string_view hop = TrimBlanks(
         comma == std::string_view::npos ? rest : rest.substr(comma + 1));
     rest = comma == std::string_view::npos ? std::string_view()
                                            : rest.substr(0, comma);

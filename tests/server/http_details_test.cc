@@ -3,7 +3,6 @@
 // status line, Connection: close once, and the bytes the log counts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <ostream>
@@ -16,6 +15,7 @@
 #include "protocol/soap_envelope_reader.h"
 #include "protocol/soap_envelope_writer.h"
 #include "server/conversion_server.h"
+#include "tests/server/gzip_text.h"
 #include "tests/server/raw_connection.h"
 #include "tests/server/request_recorder.h"
 
@@ -23,6 +23,7 @@ namespace qvb {
 namespace {
 
 using ::testing::EndsWith;
+using testing::Gzip;
 using ::testing::HasSubstr;
 using testing::RawConnection;
 using ::testing::StartsWith;
@@ -30,22 +31,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kBound = 30s;
 const std::u16string kSource = u"if (a) b(); else c(); }";
-
-std::string Gzip(const std::string& text) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 9,
-                         Z_DEFAULT_STRATEGY),
-            Z_OK);
-  std::string out(deflateBound(&z, text.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 std::string SoapHead(const std::string& framing) {
   return "POST " + std::string(kServicePath) +

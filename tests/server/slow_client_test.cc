@@ -4,7 +4,6 @@
 // cut off at the deadlines; every other client is served meanwhile.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +23,7 @@
 #include "protocol/soap_envelope_reader.h"
 #include "protocol/soap_envelope_writer.h"
 #include "server/conversion_server.h"
+#include "tests/server/gzip_text.h"
 #include "tests/server/raw_connection.h"
 #include "tests/server/request_recorder.h"
 
@@ -31,6 +31,7 @@ namespace qvb {
 namespace {
 
 using ::testing::EndsWith;
+using testing::Gzip;
 using ::testing::HasSubstr;
 using testing::RawConnection;
 using ::testing::StartsWith;
@@ -196,23 +197,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DeadlineCase>& info) {
       return std::string(info.param.name);
     });
-
-// `text` in gzip framing, as a client sends with Content-Encoding: gzip.
-std::string Gzip(const std::string& text) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9,
-                         Z_DEFAULT_STRATEGY),
-            Z_OK);
-  std::string out(deflateBound(&z, text.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 TEST(SlowClientTest, ACompressedBodyIsLeasedByItsDecodedSize) {
   std::mutex mutex;
