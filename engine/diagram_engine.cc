@@ -143,7 +143,7 @@ std::u16string Draw(std::u16string_view body_text, int width,
   std::vector<Token> tokens = Tokenize(body_text);
   // Blocks are found in the body with its digraphs spelt as brackets; the
   // text comes from the body as written.
-  const std::u16string spelt = SpellDigraphsAsBrackets(body_text, tokens);
+  std::u16string spelt = SpellDigraphsAsBrackets(body_text, tokens);
   const std::u16string_view shape =
       spelt.empty() ? body_text : std::u16string_view(spelt);
   if (!spelt.empty()) tokens = Tokenize(shape);
@@ -167,6 +167,10 @@ std::u16string Draw(std::u16string_view body_text, int width,
     int64_t cells = Arrange(tree, text, width);
     if (cells <= MaxCells(body_text.size()) ||
         depth.mode == ParseDepth::Mode::kWholeBodyAsText) {
+      // The tree holds spans of the body, not tokens: their memory goes
+      // before the diagram's cells are made, which are as large.
+      std::vector<Token>().swap(tokens);
+      std::u16string().swap(spelt);
       std::u16string cells = Render(tree, text, trace, rules, blocks);
       if (drawn) *drawn = std::move(tree);
       return cells;

@@ -4,8 +4,9 @@
 #ifndef QVB_ENGINE_STATEMENT_H_
 #define QVB_ENGINE_STATEMENT_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 namespace qvb {
@@ -83,16 +84,19 @@ class StatementTree {
   StatementTree(StatementTree&&) = default;
   StatementTree& operator=(StatementTree&&) = default;
 
-  Node* Make(NodeKind kind) {
-    nodes_.emplace_back();
-    nodes_.back().kind = kind;
-    return &nodes_.back();
-  }
+  // A new node of `kind`, owned by the tree.
+  Node* Make(NodeKind kind);
   Node* root() const { return root_; }
   void set_root(Node* root) { root_ = root; }
 
  private:
-  std::deque<Node> nodes_;
+  // Nodes live in blocks that double in size up to a bound: a small body
+  // costs one small block, and a large body's blocks are each big enough to
+  // be mapped from the system and given back whole when the tree goes,
+  // whichever thread frees it.
+  std::vector<std::unique_ptr<Node[]>> blocks_;
+  size_t block_size_ = 0;  // of the last block
+  size_t used_ = 0;        // of the last block
   Node* root_ = nullptr;
 };
 

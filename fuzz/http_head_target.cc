@@ -35,11 +35,11 @@ std::string CheckRefusal(const HeadRefusal& refusal, std::string_view path,
       ServiceRoutes::Refusal(path, refusal.status, refusal.reason), false);
   const std::string line = "HTTP/1.1 " + std::to_string(refusal.status) + " " +
                            ReasonPhrase(refusal.status) + "\r\n";
-  if (bytes.bytes.compare(0, line.size(), line) != 0 ||
+  if (bytes.head.compare(0, line.size(), line) != 0 ||
       ReasonPhrase(refusal.status) == "Unknown") {
     return "a status line without its reason phrase";
   }
-  if (Count(bytes.bytes.substr(0, bytes.head_size), "\r\nConnection: ") != 1) {
+  if (Count(bytes.head, "\r\nConnection: ") != 1) {
     return "Connection said other than once";
   }
   return "";

@@ -22,10 +22,9 @@ std::string ReasonPhrase(int status) {
   return std::string(phrase);
 }
 
-AnswerBytes BuildAnswerBytes(const PlainAnswer& answer, bool head_only) {
+AnswerBytes BuildAnswerBytes(PlainAnswer answer, bool head_only) {
   AnswerBytes out;
-  std::string& bytes = out.bytes;
-  bytes.reserve(256 + (head_only ? 0 : answer.body.size()));
+  std::string& bytes = out.head;
   bytes += "HTTP/1.1 " + std::to_string(answer.status) + " " +
            ReasonPhrase(answer.status) + "\r\n";
   for (const auto& [name, value] : answer.headers) {
@@ -34,11 +33,7 @@ AnswerBytes BuildAnswerBytes(const PlainAnswer& answer, bool head_only) {
   }
   bytes += "Content-Length: " + std::to_string(answer.body.size()) +
            "\r\nConnection: close\r\n\r\n";
-  out.head_size = bytes.size();
-  if (!head_only) {
-    bytes += answer.body;
-    out.body_size = answer.body.size();
-  }
+  if (!head_only) out.body = std::move(answer.body);
   return out;
 }
 

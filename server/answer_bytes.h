@@ -10,17 +10,20 @@
 
 namespace qvb {
 
+// Head and body apart, so that a large answer's body goes out as the
+// conversion left it, never copied behind its head.
 struct AnswerBytes {
-  std::string bytes;     // head and body
-  size_t head_size = 0;  // of `bytes`, the head's
-  size_t body_size = 0;  // the body's, 0 for HEAD
+  std::string head;  // status line, headers and the empty line
+  std::string body;  // empty for HEAD
+
+  size_t size() const { return head.size() + body.size(); }
 };
 
 // `answer` framed for HTTP/1.1: its own headers but any Connection or
 // Content-Length it set, then Content-Length and Connection: close once
-// each. For a HEAD request (`head_only`) the body is left out and
-// Content-Length is what a GET would carry.
-AnswerBytes BuildAnswerBytes(const PlainAnswer& answer, bool head_only);
+// each. Its body is moved, not copied. For a HEAD request (`head_only`)
+// the body is left out and Content-Length is what a GET would carry.
+AnswerBytes BuildAnswerBytes(PlainAnswer answer, bool head_only);
 
 // "HTTP/1.1 100 Continue" and its empty line.
 inline constexpr char kContinueLine[] = "HTTP/1.1 100 Continue\r\n\r\n";

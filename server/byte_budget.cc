@@ -1,8 +1,5 @@
 #include "server/byte_budget.h"
 
-#include <algorithm>
-#include <utility>
-
 namespace qvb {
 
 void ByteBudget::Acquire(size_t bytes) {
@@ -11,7 +8,6 @@ void ByteBudget::Acquire(size_t bytes) {
   freed_.wait(lock,
               [&] { return in_use_ == 0 || in_use_ + bytes <= capacity_; });
   in_use_ += bytes;
-  peak_ = std::max(peak_, in_use_);
 }
 
 bool ByteBudget::TryAcquireFor(size_t bytes, std::chrono::milliseconds wait) {
@@ -23,7 +19,6 @@ bool ByteBudget::TryAcquireFor(size_t bytes, std::chrono::milliseconds wait) {
     return false;
   }
   in_use_ += bytes;
-  peak_ = std::max(peak_, in_use_);
   return true;
 }
 
@@ -34,11 +29,6 @@ void ByteBudget::Release(size_t bytes) {
     in_use_ -= bytes;
   }
   freed_.notify_all();
-}
-
-size_t ByteBudget::TakePeak() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return std::exchange(peak_, in_use_);
 }
 
 size_t ByteBudget::InUse() const {

@@ -30,10 +30,6 @@ class ByteBudget {
 
   size_t InUse() const;
 
-  // The most that was in use at once since the last call (or since the
-  // budget was made), and starts counting again from what is in use now.
-  size_t TakePeak();
-
  private:
   size_t Clamp(size_t bytes) const {
     return bytes < capacity_ ? bytes : capacity_;
@@ -43,7 +39,6 @@ class ByteBudget {
   mutable std::mutex mutex_;
   std::condition_variable freed_;
   size_t in_use_ = 0;
-  size_t peak_ = 0;
 };
 
 // Holds `bytes` of a budget for its lifetime.

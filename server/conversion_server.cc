@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,9 +34,34 @@ namespace asio = boost::asio;
 // to a few gigabytes; small bodies never wait.
 constexpr size_t kConversionBudgetBytes = kMaxXmlBytes;
 
-// Conversions that held this much of the budget at once leave a heap worth
-// giving back; below it, the allocator's own trimming suffices.
-constexpr size_t kReturnMemoryAfterBytes = size_t{64} << 20;
+// Blocks from this size on are mapped from the system one by one and given
+// back when freed. The allocator would otherwise raise the size after each
+// large free, and the bodies, trees and answers of the next requests would
+// come from the heap of whichever thread made them, where they stay.
+constexpr int kMappedBlockBytes = 128 * 1024;
+// The free space at the top of a heap past which a free gives it back. Set
+// with the size above, because that raising raised this too (to 64 MiB by
+// the time the server starts), and a heap would keep that much for ever.
+constexpr int kTrimBytes = 1024 * 1024;
+
+// A request from this size on leaves a heap worth giving back: its
+// conversion grew its drawing thread's heap by megabytes of small blocks
+// (a body of 8 MB by 50), which the allocator would keep for ever.
+constexpr size_t kGiveBackAfterBodyBytes = size_t{1} << 20;
+
+// Gives back what the heaps hold free, this thread's in full. malloc_trim
+// releases the free pages inside every heap, but not the free space at the
+// top of a thread's own heap, where most of a conversion's small blocks
+// were: only freeing a block too large for the allocator's fast lists
+// (64 KiB) and too small to be mapped on its own gathers them into that top
+// and cuts it off.
+void GiveBackMemory() {
+  constexpr size_t kGatheringBlockBytes = 96 * 1024;
+  static_assert(kGatheringBlockBytes < kMappedBlockBytes);
+  void* volatile block = malloc(kGatheringBlockBytes);
+  free(block);
+  malloc_trim(0);
+}
 
 // The answer when routing threw: a Fault, or JSON on the API's paths.
 PlainAnswer InternalError(const std::string& path, const std::string& what) {
@@ -105,6 +131,9 @@ PlainAnswer ConversionServer::Impl::Answer(const PlainRequest& request) {
   } catch (...) {
     answer = InternalError(request.path, "unknown failure");
   }
+  // All the conversion held is free by now but the answer, which is
+  // mapped on its own.
+  if (request.body.size() >= kGiveBackAfterBodyBytes) GiveBackMemory();
   return answer;
 }
 
@@ -118,15 +147,6 @@ void ConversionServer::Impl::Accept(asio::ip::tcp::socket socket) {
 
 void ConversionServer::Impl::Ended() {
   listener->Released();
-  // A large conversion grows the heap by hundreds of megabytes in the
-  // arenas of the threads that touched it (the drawing thread's, and the
-  // I/O thread's, which held the body and the answer), and the allocator
-  // keeps them: after a burst the idle server would hold them for ever.
-  // Once the connection has ended all of it is free and given back, on a
-  // drawing thread so that reading and writing do not wait for it.
-  if (budget->TakePeak() >= kReturnMemoryAfterBytes) {
-    pool->Post([] { malloc_trim(0); });
-  }
   {
     std::lock_guard<std::mutex> lock(mutex);
     --sessions;
@@ -187,6 +207,8 @@ void ConversionServer::Start(const std::string& host, int port, int threads) {
                      " is negative");
   }
   Stop();
+  mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+  mallopt(M_TRIM_THRESHOLD, kTrimBytes);
   Impl& impl = *impl_;
   const int capacity = ConnectionCapacity(RaiseOpenFileLimit());
   impl.io = std::make_unique<asio::io_context>(1);

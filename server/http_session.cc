@@ -1,6 +1,7 @@
 #include "server/http_session.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
@@ -176,8 +177,10 @@ void HttpSession::HandOver() {
   // the truth while every drawing thread is busy or waits for its share of
   // the byte budget.
   if (raw.empty() && (request.method == "GET" || request.method == "HEAD")) {
-    const PlainAnswer answer = host_.Answer(request);
-    Write(answer.status, BuildAnswerBytes(answer, request.method == "HEAD"));
+    PlainAnswer answer = host_.Answer(request);
+    const int status = answer.status;
+    Write(status,
+          BuildAnswerBytes(std::move(answer), request.method == "HEAD"));
     return;
   }
   host_.Draw([self = shared_from_this(), request = std::move(request),
@@ -197,8 +200,9 @@ void HttpSession::HandOver() {
       request.body = std::move(decoded.body);
       answer = self->host_.Answer(request);
     }
-    AnswerBytes bytes = BuildAnswerBytes(answer, request.method == "HEAD");
     const int status = answer.status;
+    AnswerBytes bytes =
+        BuildAnswerBytes(std::move(answer), request.method == "HEAD");
     asio::post(self->socket_.get_executor(),
                [self, status, bytes = std::move(bytes)]() mutable {
                  self->Write(status, std::move(bytes));
@@ -207,11 +211,11 @@ void HttpSession::HandOver() {
 }
 
 void HttpSession::Refuse(int status, std::string reason) {
-  const PlainAnswer answer = ServiceRoutes::Refusal(
+  PlainAnswer answer = ServiceRoutes::Refusal(
       head_known_ ? std::string_view(head_.path) : std::string_view(), status,
       std::move(reason));
-  Write(status,
-        BuildAnswerBytes(answer, head_known_ && head_.method == "HEAD"));
+  Write(status, BuildAnswerBytes(std::move(answer),
+                                 head_known_ && head_.method == "HEAD"));
 }
 
 void HttpSession::Write(int status, AnswerBytes answer) {
@@ -223,9 +227,15 @@ void HttpSession::Write(int status, AnswerBytes answer) {
 
 void HttpSession::WriteSome() {
   Arm(Clock::now() + kWriteLimit);
+  const std::string& head = answer_.head;
+  const std::string& body = answer_.body;
+  const size_t in_body = sent_ > head.size() ? sent_ - head.size() : 0;
+  const std::array<asio::const_buffer, 2> rest = {
+      asio::buffer(head.data() + std::min(sent_, head.size()),
+                   head.size() - std::min(sent_, head.size())),
+      asio::buffer(body.data() + in_body, body.size() - in_body)};
   socket_.async_write_some(
-      asio::buffer(answer_.bytes.data() + sent_, answer_.bytes.size() - sent_),
-      [self = shared_from_this()](error_code error, size_t bytes) {
+      rest, [self = shared_from_this()](error_code error, size_t bytes) {
         self->OnWritten(error, bytes);
       });
 }
@@ -233,12 +243,12 @@ void HttpSession::WriteSome() {
 void HttpSession::OnWritten(const error_code& error, size_t bytes) {
   Disarm();
   sent_ += bytes;
-  if (!error && sent_ < answer_.bytes.size()) {
+  if (!error && sent_ < answer_.size()) {
     WriteSome();
     return;
   }
   host_.Log(Record());
-  answer_.bytes = std::string();
+  answer_ = AnswerBytes();
   if (error) {
     Finish();
   } else {
@@ -252,9 +262,9 @@ RequestRecord HttpSession::Record() const {
   record.status = status_;
   record.request_bytes = request_bytes_;
   record.response_bytes =
-      sent_ <= answer_.head_size
+      sent_ <= answer_.head.size()
           ? 0
-          : std::min(sent_ - answer_.head_size, answer_.body_size);
+          : std::min(sent_ - answer_.head.size(), answer_.body.size());
   if (head_known_) {
     record.remote = peer_.empty() ? std::string()
                                   : host_.ClientAddress(peer_, forwarded_for_);

@@ -47,18 +47,6 @@ TEST(ByteBudgetTest, ARequestAlonePassesWhateverItsSize) {
   EXPECT_EQ(budget.InUse(), 0u);
 }
 
-TEST(ByteBudgetTest, ThePeakIsTheMostHeldAtOnceSinceItWasTaken) {
-  ByteBudget budget(100);
-  budget.Acquire(30);
-  budget.Acquire(50);
-  budget.Release(50);
-  EXPECT_EQ(budget.TakePeak(), 80u);
-  // Counting starts again from what is held now.
-  EXPECT_EQ(budget.TakePeak(), 30u);
-  budget.Release(30);
-  EXPECT_EQ(budget.TakePeak(), 30u);
-  EXPECT_EQ(budget.TakePeak(), 0u);
-}
 
 }  // namespace
 }  // namespace qvb
