@@ -29,11 +29,6 @@ int64_t MaxCells(size_t body_units) {
       std::max<int64_t>(4'000'000, 12 * static_cast<int64_t>(body_units)));
 }
 
-// Beyond this many units a body is drawn as one wrapped text straight away:
-// its structure would not be readable anyway, and it keeps the memory of
-// one request near a few times its size.
-constexpr size_t kMaxStructuredUnits = 8'000'000;
-
 // Depths tried in turn until the diagram fits; the last, the body as one
 // wrapped text, is never much larger than the body.
 constexpr ParseDepth kDepths[] = {

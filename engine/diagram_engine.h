@@ -4,6 +4,7 @@
 #define QVB_ENGINE_DIAGRAM_ENGINE_H_
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ inline constexpr int kMaxDiagramWidth = 1000;
 // the body's own < > & and CR, which its request carried escaped too), so
 // a diagram of this size stays well inside the answer's 64 MiB.
 inline constexpr int64_t kMaxStructuredCells = 24'000'000;
+
+// Beyond this many units a body is drawn as one wrapped text straight away,
+// in time and memory near its size. Its structure would not be readable
+// anyway, and with structure the engine holds about 27 bytes per unit (its
+// tokens and statement tree): this bounds one request's working memory to
+// what the service's budget for conversions allows for.
+inline constexpr size_t kMaxStructuredUnits = 6'000'000;
 
 // How long the engine tries to draw a body with its structure before it
 // draws it as one wrapped text, which takes time in proportion to the body.

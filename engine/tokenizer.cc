@@ -87,7 +87,10 @@ class CodeSplitter {
 
 std::vector<Token> Tokenize(std::u16string_view body) {
   std::vector<Token> tokens;
-  tokens.reserve(body.size() / 4 + 8);
+  // At most one token per unit, reserved at once: the list is never copied
+  // while it grows (which for a large body held it twice over), and the
+  // pages of what stays unused are never touched.
+  tokens.reserve(body.size() + 1);
   std::vector<uint32_t> directives;  // indexes of the directive tokens
   CodeSplitter code(body, tokens);
   BasicSourceLexer<char16_t> lexer(body, 0, /*line_has_code=*/true,

@@ -23,10 +23,10 @@ struct HttpAnswer {
 inline constexpr char kXmlContentType[] = "text/xml; charset=utf-8";
 
 // What a SOAP call holds at its peak, as a multiple of its request's body:
-// the body, its text, the engine's tokens, tree and cells, the diagram and
-// its answer (a body of 6.4 MB peaked at 227 MB). Its share of the byte
-// budget, so that the budget bounds what conversions really hold.
-inline constexpr size_t kSoapBytesPerBodyByte = 36;
+// the body, its text, the engine's tokens and tree or tree and cells, the
+// diagram and its answer (a body of 6.4 MB peaked at 179 MB). Its share of
+// the byte budget, so that the budget bounds what conversions really hold.
+inline constexpr size_t kSoapBytesPerBodyByte = 28;
 
 // What draws a body's diagram; empty: the diagram engine (DrawDiagram).
 // Called from any number of threads at once. What it throws becomes a

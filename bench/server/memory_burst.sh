@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What a burst of large SOAP requests costs the server in memory: starts
 # `vons serve` on a free loopback port, sends N requests of a 6.4 MB body
-# at once (ifs and loops, drawn with their structure), and prints the
-# server's resident memory at the start, its peak, and once idle again.
+# at once, and prints the server's resident memory at the start, its peak,
+# and once idle again. The body (ifs and loops) is just under the size past
+# which the engine draws a body as text without structure: the most memory
+# one request can take.
 #
 #   bench/server/memory_burst.sh BUILD [N]
 #
@@ -16,7 +18,7 @@ trap 'kill $pid 2>/dev/null || true; rm -rf "$dir"' EXIT
 python3 - "$dir/request.xml" <<'PY'
 import sys, html
 parts, size, i = [], 0, 0
-while size < 6_000_000:
+while size < 5_990_000:
     s = (f"if (a{i % 97} < b) {{ c{i % 13} = d + {i}; }} else {{ e(f, {i}); }}\n"
          "for (k = 0; k < n; k++) x[k] += y;\n")
     parts.append(s); size += len(s); i += 1

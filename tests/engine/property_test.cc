@@ -402,7 +402,7 @@ TEST(EngineProperties, DeepNestingIsCappedNotFatal) {
 
 TEST(EngineProperties, HugeBodyBecomesOneWrappedText) {
   std::u16string body;
-  while (body.size() <= 8'000'000) body += u"if (x) { y = 1; } ";
+  while (body.size() <= kMaxStructuredUnits) body += u"if (x) { y = 1; } ";
   body += u"}";
   std::u16string d = DrawDiagram(body);
   size_t width = d.find(char16_t{191}) + 1;
