@@ -1,13 +1,10 @@
 #include "server/conversion_server.h"
 
-#include <malloc.h>
-
 #include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +14,7 @@
 
 #include "platform/errors.h"
 #include "platform/host_port.h"
+#include "platform/memory_tuning.h"
 #include "protocol/soap_envelope_reader.h"
 #include "server/connection_listener.h"
 #include "server/http_session.h"
@@ -34,34 +32,10 @@ namespace asio = boost::asio;
 // to a few gigabytes; small bodies never wait.
 constexpr size_t kConversionBudgetBytes = kMaxXmlBytes;
 
-// Blocks from this size on are mapped from the system one by one and given
-// back when freed. The allocator would otherwise raise the size after each
-// large free, and the bodies, trees and answers of the next requests would
-// come from the heap of whichever thread made them, where they stay.
-constexpr int kMappedBlockBytes = 128 * 1024;
-// The free space at the top of a heap past which a free gives it back. Set
-// with the size above, because that raising raised this too (to 64 MiB by
-// the time the server starts), and a heap would keep that much for ever.
-constexpr int kTrimBytes = 1024 * 1024;
-
 // A request from this size on leaves a heap worth giving back: its
 // conversion grew its drawing thread's heap by megabytes of small blocks
-// (a body of 8 MB by 50), which the allocator would keep for ever.
+// (a body of 6 MB by 50), which the allocator would keep for ever.
 constexpr size_t kGiveBackAfterBodyBytes = size_t{1} << 20;
-
-// Gives back what the heaps hold free, this thread's in full. malloc_trim
-// releases the free pages inside every heap, but not the free space at the
-// top of a thread's own heap, where most of a conversion's small blocks
-// were: only freeing a block too large for the allocator's fast lists
-// (64 KiB) and too small to be mapped on its own gathers them into that top
-// and cuts it off.
-void GiveBackMemory() {
-  constexpr size_t kGatheringBlockBytes = 96 * 1024;
-  static_assert(kGatheringBlockBytes < kMappedBlockBytes);
-  void* volatile block = malloc(kGatheringBlockBytes);
-  free(block);
-  malloc_trim(0);
-}
 
 // The answer when routing threw: a Fault, or JSON on the API's paths.
 PlainAnswer InternalError(const std::string& path, const std::string& what) {
@@ -133,7 +107,7 @@ PlainAnswer ConversionServer::Impl::Answer(const PlainRequest& request) {
   }
   // All the conversion held is free by now but the answer, which is
   // mapped on its own.
-  if (request.body.size() >= kGiveBackAfterBodyBytes) GiveBackMemory();
+  if (request.body.size() >= kGiveBackAfterBodyBytes) ReturnFreeMemory();
   return answer;
 }
 
@@ -207,8 +181,6 @@ void ConversionServer::Start(const std::string& host, int port, int threads) {
                      " is negative");
   }
   Stop();
-  mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-  mallopt(M_TRIM_THRESHOLD, kTrimBytes);
   Impl& impl = *impl_;
   const int capacity = ConnectionCapacity(RaiseOpenFileLimit());
   impl.io = std::make_unique<asio::io_context>(1);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/host_port.h"
+#include "platform/memory_tuning.h"
 #include "protocol/service_binding.h"
 #include "server/conversion_server.h"
 #include "server/request_log.h"
@@ -36,6 +37,8 @@ class StreamLog : public RequestObserver {
 
 int RunServeCommand(const std::string& host, int port, int threads,
                     std::ostream& log, const TrustedProxies& trusted) {
+  // A server lives on after its bursts: what they held goes back.
+  GiveLargeBuffersBack();
   StopSignal stop;
   StreamLog stream_log(log);
   ConversionServer server;
