@@ -24,6 +24,7 @@
 #include "client/service_client.h"
 #include "client/soap_client.h"
 #include "engine/diagram_engine.h"
+#include "platform/memory_tuning.h"
 #include "protocol/byte_units.h"
 #include "server/conversion_server.h"
 
@@ -58,6 +59,8 @@ int StartChild(pid_t* pid, int* stop_fd) {
   if (*pid == 0) {
     close(up[0]);
     close(down[1]);
+    // As `vons serve` runs it.
+    qvb::GiveLargeBuffersBack();
     qvb::ConversionServer server;
     server.Start("127.0.0.1", 0);
     int port = server.Port();
