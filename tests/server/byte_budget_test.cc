@@ -47,6 +47,5 @@ TEST(ByteBudgetTest, ARequestAlonePassesWhateverItsSize) {
   EXPECT_EQ(budget.InUse(), 0u);
 }
 
-
 }  // namespace
 }  // namespace qvb
