@@ -135,10 +135,16 @@ class EachPicture : public FunctionVisitor {
     if (!IsChosenLine(f, options_.only_line)) return;
     std::string bytes;
     if (f.closed) {
-      const DiagramLayout layout =
-          LayOutDiagram(Widen(f.body_text), options_.width);
-      bytes = OneFunctionPicture(
-          MakeFigure(layout, f.body_text, {options_.labels}), f, options_);
+      // The layout goes once the figure is made, and its statement tree
+      // before that: a picture is painted from lines, blocks and text
+      // alone, and for a large body each of them is tens of megabytes.
+      const Figure figure = [&] {
+        DiagramLayout layout =
+            LayOutDiagram(Widen(f.body_text), options_.width);
+        layout.tree = StatementTree();
+        return MakeFigure(layout, f.body_text, {options_.labels});
+      }();
+      bytes = OneFunctionPicture(figure, f, options_);
     }
     each_(DescribeFunction(f), std::move(bytes));
   }

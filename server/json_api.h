@@ -32,8 +32,8 @@ inline constexpr size_t kMaxPdfFunctions = 500;
 // What a JSON request holds at its peak while it is answered (its source,
 // the engine's tree, the drawings, the pictures and the answer), as a
 // multiple of its body: its share of the byte budget. A source of 4 MB, one
-// function, peaked at 148 MB drawn as text and at 228 MB as SVG.
-inline constexpr size_t kApiBytesPerBodyByte = 56;
+// function, peaked at 148 MB drawn as text and at 176 MB as SVG.
+inline constexpr size_t kApiBytesPerBodyByte = 43;
 
 // Answers a POST on kConvertPath. The body is a JSON object:
 //   "source"   string, required: the C or C++ text
