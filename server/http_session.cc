@@ -227,13 +227,10 @@ void HttpSession::Write(int status, AnswerBytes answer) {
 
 void HttpSession::WriteSome() {
   Arm(Clock::now() + kWriteLimit);
-  const std::string& head = answer_.head;
-  const std::string& body = answer_.body;
-  const size_t in_body = sent_ > head.size() ? sent_ - head.size() : 0;
+  const size_t in_head = std::min(sent_, answer_.head.size());
   const std::array<asio::const_buffer, 2> rest = {
-      asio::buffer(head.data() + std::min(sent_, head.size()),
-                   head.size() - std::min(sent_, head.size())),
-      asio::buffer(body.data() + in_body, body.size() - in_body)};
+      asio::buffer(answer_.head) + in_head,
+      asio::buffer(answer_.body) + (sent_ - in_head)};
   socket_.async_write_some(
       rest, [self = shared_from_this()](error_code error, size_t bytes) {
         self->OnWritten(error, bytes);
