@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "pipeline/diagram_writer.h"
-#include "pipeline/engine_body_converter.h"
 #include "platform/byte_stream.h"
 #include "platform/text_writer.h"
 
@@ -27,8 +26,9 @@ std::string RowsEndedByLf(const std::string& crlf_rows) {
 
 class TextCollector : public FunctionVisitor {
  public:
-  TextCollector(int width, int only_line, const FunctionTextVisitor& each)
-      : converter_(width), only_line_(only_line), each_(each) {}
+  TextCollector(int width, DrawDeadline deadline, int only_line,
+                const FunctionTextVisitor& each)
+      : converter_(width, deadline), only_line_(only_line), each_(each) {}
 
   void OnFunction(const FoundFunction& f) override {
     if (!IsChosenLine(f, only_line_)) return;
@@ -54,8 +54,9 @@ class TextCollector : public FunctionVisitor {
 
 void DrawEachFunctionText(std::string_view source, int width,
                           const std::vector<std::string>& only_functions,
-                          int only_line, const FunctionTextVisitor& each) {
-  TextCollector collector(width, only_line, each);
+                          int only_line, const FunctionTextVisitor& each,
+                          DrawDeadline deadline) {
+  TextCollector collector(width, deadline, only_line, each);
   WalkSource(source, only_functions, collector);
 }
 

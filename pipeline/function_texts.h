@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/engine_body_converter.h"
 #include "pipeline/picture_conversion.h"
 
 namespace qvb {
@@ -26,11 +27,13 @@ using FunctionTextVisitor = std::function<void(FunctionText text)>;
 // Draws every function of `source` (read as UTF-8) that `only_functions`
 // (IsChosen) and `only_line` (IsChosenLine) choose, in source order, each
 // by the engine at `width` columns (30 to 1000), and hands each to `each`
-// before the next is drawn. `each` may throw to end the walk. Throws what
-// the engine throws (std::bad_alloc).
+// before the next is drawn. `each` may throw to end the walk. Past
+// `deadline` the remaining bodies are drawn without structure (see
+// EngineBodyConverter). Throws what the engine throws (std::bad_alloc).
 void DrawEachFunctionText(std::string_view source, int width,
                           const std::vector<std::string>& only_functions,
-                          int only_line, const FunctionTextVisitor& each);
+                          int only_line, const FunctionTextVisitor& each,
+                          DrawDeadline deadline = DrawDeadline::max());
 
 }  // namespace qvb
 

@@ -101,7 +101,8 @@ class Collector : public FunctionVisitor {
     Drawn d;
     d.function = f;
     if (f.closed) {
-      d.layout = LayOutDiagram(Widen(f.body_text), options_.width);
+      d.layout = LayOutDiagram(Widen(f.body_text), options_.width,
+                               DrawTimeLimitBefore(options_.deadline));
       d.figure = MakeFigure(d.layout, f.body_text, {options_.labels});
     }
     drawn.push_back(std::move(d));
@@ -140,7 +141,8 @@ class EachPicture : public FunctionVisitor {
       // alone, and for a large body each of them is tens of megabytes.
       const Figure figure = [&] {
         DiagramLayout layout =
-            LayOutDiagram(Widen(f.body_text), options_.width);
+            LayOutDiagram(Widen(f.body_text), options_.width,
+                          DrawTimeLimitBefore(options_.deadline));
         layout.tree = StatementTree();
         return MakeFigure(layout, f.body_text, {options_.labels});
       }();

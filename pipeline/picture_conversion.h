@@ -11,6 +11,7 @@
 
 #include "engine/layout.h"
 #include "picture/figure.h"
+#include "pipeline/engine_body_converter.h"
 #include "pipeline/source_walk.h"
 
 namespace qvb {
@@ -39,6 +40,9 @@ struct PictureOptions {
   // When not 0, only the function whose declaration starts on this line
   // (so that one of several overloads can be chosen).
   int only_line = 0;
+  // Past this, bodies are drawn without structure (see
+  // EngineBodyConverter), in time near their size.
+  DrawDeadline deadline = DrawDeadline::max();
 };
 
 // A chosen function as indexes and titles show it.

@@ -197,6 +197,7 @@ void ConversionServer::Start(const std::string& host, int port, int threads) {
   settings.draw = impl.draw;
   settings.bound_host_port = JoinHostPort(host, impl.listener->Port());
   settings.busy_after = impl.limits.budget_wait;
+  settings.api_time_limit = impl.limits.api_time_limit;
   impl.routes =
       std::make_unique<ServiceRoutes>(std::move(settings), *impl.budget);
   impl.work.emplace(impl.io->get_executor());

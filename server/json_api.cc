@@ -12,33 +12,15 @@
 #include "pipeline/picture_conversion.h"
 #include "platform/errors.h"
 #include "platform/utf8.h"
+#include "server/api_request.h"
 
 namespace qvb {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using Refusal = ApiRefusal;
 
-constexpr int kMinWidth = 30;
-constexpr int kMaxWidth = 1000;
-constexpr int kDefaultWidth = 100;
 constexpr char kOutOfMemory[] = "the server ran out of memory for this request";
-
-// A request the API refuses, with its status.
-struct Refusal {
-  int status;
-  std::string message;
-};
-
-enum class ApiFormat { kText, kSvg, kPng, kPdf };
-
-struct ApiRequest {
-  std::string source;
-  ApiFormat format = ApiFormat::kText;
-  int width = kDefaultWidth;
-  std::optional<std::string> function;
-  int line = 0;
-  IfLabels labels = IfLabels::kLetters;
-};
 
 // The answer's bytes go to browsers and scripts that expect UTF-8; a row
 // cut inside a character must not make the document unreadable.
@@ -57,124 +39,18 @@ void CheckContentType(const PlainRequest& request) {
   }
 }
 
-void CheckUtf8(std::string_view body) {
-  for (size_t i = 0; i < body.size();) {
-    const Utf8Char c = DecodeUtf8At(body, i);
-    if (!c.well_formed) {
-      char byte[8];
-      std::snprintf(byte, sizeof byte, "0x%02X",
-                    static_cast<unsigned char>(body[i]));
-      throw Refusal{400, "the request body is not UTF-8: byte " +
-                             std::string(byte) + " at offset " +
-                             std::to_string(i) +
-                             " is not part of a well-formed character"};
-    }
-    i += c.length;
-  }
-}
-
-Json ParseBody(const PlainRequest& request) {
-  if (request.body.size() > kMaxApiBodyBytes) {
+ApiRequest ReadRequest(const PlainRequest& plain, bool picture,
+                       ApiDeadline deadline) {
+  CheckContentType(plain);
+  if (plain.body.size() > kMaxApiBodyBytes) {
     throw Refusal{413, "request body larger than " +
                            std::to_string(kMaxApiBodyBytes) + " bytes"};
   }
-  CheckUtf8(request.body);
-  Json json;
-  try {
-    json = Json::parse(request.body);
-  } catch (const Json::exception& e) {
-    // "[json.exception.parse_error.101] parse error at ...": the bracket
-    // names the library, not the fault. A number too large for a double
-    // is the library's out_of_range, not a parse error.
-    std::string_view what = e.what();
-    const size_t cut = what.find("] ");
-    if (cut != std::string_view::npos) what.remove_prefix(cut + 2);
-    throw Refusal{400, "the request body is not JSON: " + std::string(what)};
-  }
-  if (!json.is_object()) {
-    throw Refusal{400, "the request body must be a JSON object"};
-  }
-  return json;
+  return ReadApiRequest(plain.body, picture, deadline);
 }
 
-std::string Quoted(std::string_view field) {
-  return "\"" + std::string(field) + "\"";
-}
-
-std::string StringField(const Json& value, std::string_view field) {
-  if (!value.is_string()) {
-    throw Refusal{400, Quoted(field) + " must be a string"};
-  }
-  return value.get<std::string>();
-}
-
-// A whole number, clamped far outside every range the API allows so that
-// huge values compare as what they are.
-int64_t WholeNumber(const Json& value, std::string_view field) {
-  constexpr int64_t kFar = int64_t{1} << 40;
-  if (value.is_number_unsigned()) {
-    const uint64_t n = value.get<uint64_t>();
-    return n > static_cast<uint64_t>(kFar) ? kFar : static_cast<int64_t>(n);
-  }
-  if (value.is_number_integer()) {
-    const int64_t n = value.get<int64_t>();
-    return n < -kFar ? -kFar : n;
-  }
-  throw Refusal{400, Quoted(field) + " must be a whole number"};
-}
-
-ApiFormat FormatField(const Json& value, bool picture) {
-  const std::string name = StringField(value, "format");
-  if (name == "text") return ApiFormat::kText;
-  if (name == "svg") return ApiFormat::kSvg;
-  if (picture && name == "png") return ApiFormat::kPng;
-  if (picture && name == "pdf") return ApiFormat::kPdf;
-  throw Refusal{400, picture ? "\"format\" must be \"svg\", \"png\", \"pdf\" "
-                               "or \"text\""
-                             : "\"format\" must be \"text\" or \"svg\""};
-}
-
-ApiRequest ReadRequest(const PlainRequest& plain, bool picture) {
-  CheckContentType(plain);
-  const Json json = ParseBody(plain);
-  ApiRequest request;
-  request.format = picture ? ApiFormat::kSvg : ApiFormat::kText;
-  bool has_source = false;
-  for (const auto& [key, value] : json.items()) {
-    if (key == "source") {
-      request.source = StringField(value, key);
-      has_source = true;
-    } else if (key == "format") {
-      request.format = FormatField(value, picture);
-    } else if (key == "width") {
-      const int64_t width = WholeNumber(value, key);
-      if (width < kMinWidth || width > kMaxWidth) {
-        throw Refusal{400, "\"width\" must be from 30 to 1000, not " +
-                               std::to_string(width)};
-      }
-      request.width = static_cast<int>(width);
-    } else if (key == "function") {
-      request.function = StringField(value, key);
-    } else if (key == "line") {
-      const int64_t line = WholeNumber(value, key);
-      if (line < 1 || line > INT32_MAX) {
-        throw Refusal{400, "\"line\" must be a line number, from 1"};
-      }
-      request.line = static_cast<int>(line);
-    } else if (key == "labels") {
-      const std::string labels = StringField(value, key);
-      if (labels != "de" && labels != "en") {
-        throw Refusal{400, "\"labels\" must be \"de\" or \"en\""};
-      }
-      request.labels = labels == "de" ? IfLabels::kGerman : IfLabels::kEnglish;
-    } else {
-      throw Refusal{400, "unknown field " + Quoted(PrintableUtf8(key)) +
-                             ": a request has source, format, width, "
-                             "function, line and labels"};
-    }
-  }
-  if (!has_source) throw Refusal{400, "\"source\" is missing"};
-  return request;
+void CheckDeadline(ApiDeadline deadline) {
+  if (std::chrono::steady_clock::now() >= deadline) throw TookTooLong();
 }
 
 std::vector<std::string> OnlyFunctions(const ApiRequest& request) {
@@ -193,9 +69,10 @@ Refusal NothingChosen(const ApiRequest& request) {
   return Refusal{404, what};
 }
 
-PictureOptions PictureOptionsOf(const ApiRequest& request,
-                                PictureFormat format) {
+PictureOptions PictureOptionsOf(const ApiRequest& request, PictureFormat format,
+                                ApiDeadline deadline) {
   PictureOptions options;
+  options.deadline = deadline;
   options.format = format;
   options.width = request.width;
   options.labels = request.labels;
@@ -216,51 +93,77 @@ std::string NotClosedNote(const ChosenFunction& f) {
          " never closes, so it has no diagram";
 }
 
-// Counts the diagram bytes of an answer against kMaxApiAnswerBytes.
-class AnswerSize {
+// The answer of a convert call, written function by function as each is
+// drawn and refused as soon as its bytes pass kMaxApiAnswerBytes: what is
+// counted is what would be sent, names, escapes and notes included.
+class ConvertAnswer {
  public:
-  void Add(size_t bytes) {
-    total_ += bytes;
-    if (total_ > kMaxApiAnswerBytes) {
+  void AddFunction(const ChosenFunction& f, std::string diagram) {
+    Append(answer_, any_function_, FunctionJson(f, std::move(diagram)));
+  }
+  void AddNote(std::string note) {
+    Append(notes_, any_note_, Json(std::move(note)));
+  }
+
+  std::string Take() {
+    answer_ += "],\"notes\":[";
+    answer_ += notes_;
+    answer_ += "]}";
+    return std::move(answer_);
+  }
+
+ private:
+  static constexpr char kHead[] = "{\"functions\":[";
+  static constexpr char kTail[] = "],\"notes\":[]}";
+
+  void Append(std::string& list, bool& any, const Json& item) {
+    const std::string bytes = Dump(item);
+    size_ += bytes.size() + (any ? 1 : 0);
+    if (size_ > kMaxApiAnswerBytes) {
       throw Refusal{413, "the diagrams of this source are larger than " +
                              std::to_string(kMaxApiAnswerBytes) +
                              " bytes: choose functions with \"function\" "
                              "or \"line\""};
     }
+    if (any) list += ',';
+    list += bytes;
+    any = true;
   }
 
- private:
-  size_t total_ = 0;
+  std::string answer_ = kHead;  // the head and the functions so far
+  std::string notes_;
+  bool any_function_ = false;
+  bool any_note_ = false;
+  size_t size_ = sizeof kHead - 1 + sizeof kTail - 1;
 };
 
-Json ConvertedJson(const ApiRequest& request) {
-  Json functions = Json::array();
-  Json notes = Json::array();
+std::string ConvertedJson(const ApiRequest& request, ApiDeadline deadline) {
+  ConvertAnswer answer;
   size_t chosen = 0;
-  AnswerSize size;
   auto add = [&](const ChosenFunction& f, std::string diagram) {
+    CheckDeadline(deadline);
     ++chosen;
     if (!f.closed) {
-      notes.push_back(NotClosedNote(f));
+      answer.AddNote(NotClosedNote(f));
       return;
     }
-    size.Add(diagram.size() + f.declaration.size() + f.name.size());
-    functions.push_back(FunctionJson(f, std::move(diagram)));
+    answer.AddFunction(f, std::move(diagram));
   };
   if (request.format == ApiFormat::kText) {
-    DrawEachFunctionText(request.source, request.width, OnlyFunctions(request),
-                         request.line, [&](FunctionText text) {
-                           add(text.function, std::move(text.diagram));
-                         });
+    DrawEachFunctionText(
+        request.source, request.width, OnlyFunctions(request), request.line,
+        [&](FunctionText text) { add(text.function, std::move(text.diagram)); },
+        deadline);
   } else {
     DrawEachPicture(request.source,
-                    PictureOptionsOf(request, PictureFormat::kSvg), add);
+                    PictureOptionsOf(request, PictureFormat::kSvg, deadline),
+                    add);
   }
   if (chosen == 0) {
     if (request.function || request.line != 0) throw NothingChosen(request);
-    notes.push_back("the source holds no function");
+    answer.AddNote("the source holds no function");
   }
-  return Json{{"functions", std::move(functions)}, {"notes", std::move(notes)}};
+  return answer.Take();
 }
 
 // The one function a picture of one function shows, checked before
@@ -288,7 +191,7 @@ PlainAnswer FileAnswer(std::string_view content_type, std::string name,
   return answer;
 }
 
-PlainAnswer Picture(const ApiRequest& request) {
+PlainAnswer Picture(const ApiRequest& request, ApiDeadline deadline) {
   const std::vector<ChosenFunction> chosen =
       ListChosenFunctions(request.source, OnlyFunctions(request), request.line);
   if (request.format == ApiFormat::kPdf) {
@@ -299,8 +202,10 @@ PlainAnswer Picture(const ApiRequest& request) {
                         " functions, and " + std::to_string(chosen.size()) +
                         " are chosen: choose fewer with \"function\""};
     }
-    PictureResult result = DrawPictures(
-        request.source, "", PictureOptionsOf(request, PictureFormat::kPdf));
+    PictureResult result =
+        DrawPictures(request.source, "",
+                     PictureOptionsOf(request, PictureFormat::kPdf, deadline));
+    CheckDeadline(deadline);
     const std::string name =
         chosen.size() == 1 ? chosen[0].file_stem : "diagrams";
     return FileAnswer("application/pdf", name + ".pdf",
@@ -310,19 +215,22 @@ PlainAnswer Picture(const ApiRequest& request) {
   const ChosenFunction& f = chosen[0];
   std::string bytes;
   if (request.format == ApiFormat::kText) {
-    DrawEachFunctionText(request.source, request.width, OnlyFunctions(request),
-                         request.line, [&](FunctionText text) {
-                           bytes = f.declaration + "\n" + text.diagram;
-                         });
+    DrawEachFunctionText(
+        request.source, request.width, OnlyFunctions(request), request.line,
+        [&](FunctionText text) { bytes = f.declaration + "\n" + text.diagram; },
+        deadline);
+    CheckDeadline(deadline);
     return FileAnswer(kTextContentType, f.file_stem + ".txt", std::move(bytes));
   }
   const bool svg = request.format == ApiFormat::kSvg;
-  DrawEachPicture(request.source,
-                  PictureOptionsOf(
-                      request, svg ? PictureFormat::kSvg : PictureFormat::kPng),
-                  [&](const ChosenFunction&, std::string drawn) {
-                    bytes = std::move(drawn);
-                  });
+  DrawEachPicture(
+      request.source,
+      PictureOptionsOf(request, svg ? PictureFormat::kSvg : PictureFormat::kPng,
+                       deadline),
+      [&](const ChosenFunction&, std::string drawn) {
+        bytes = std::move(drawn);
+      });
+  CheckDeadline(deadline);
   return FileAnswer(svg ? "image/svg+xml" : "image/png",
                     f.file_stem + (svg ? ".svg" : ".png"), std::move(bytes));
 }
@@ -350,15 +258,17 @@ PlainAnswer JsonErrorAnswer(int status, std::string_view message) {
                     Dump(Json{{"error", std::string(message)}}));
 }
 
-PlainAnswer AnswerConvertCall(const PlainRequest& plain) {
+PlainAnswer AnswerConvertCall(const PlainRequest& plain, ApiDeadline deadline) {
   return Guarded([&] {
-    const ApiRequest request = ReadRequest(plain, /*picture=*/false);
-    return MakeAnswer(200, kJsonContentType, Dump(ConvertedJson(request)));
+    const ApiRequest request = ReadRequest(plain, /*picture=*/false, deadline);
+    return MakeAnswer(200, kJsonContentType, ConvertedJson(request, deadline));
   });
 }
 
-PlainAnswer AnswerPictureCall(const PlainRequest& plain) {
-  return Guarded([&] { return Picture(ReadRequest(plain, /*picture=*/true)); });
+PlainAnswer AnswerPictureCall(const PlainRequest& plain, ApiDeadline deadline) {
+  return Guarded([&] {
+    return Picture(ReadRequest(plain, /*picture=*/true, deadline), deadline);
+  });
 }
 
 bool IsApiPath(std::string_view path) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/api_request.h"
 #include "server/plain_http.h"
 
 namespace qvb {
@@ -51,8 +52,11 @@ inline constexpr size_t kApiBytesPerBodyByte = 43;
 // body that is not UTF-8, not JSON, not an object, or a field missing, of
 // the wrong type or out of range, 404 when no function has the name (or
 // line) asked for, 413 when the diagrams would be more than
-// kMaxApiAnswerBytes, 503 when the server ran out of memory.
-PlainAnswer AnswerConvertCall(const PlainRequest& request);
+// kMaxApiAnswerBytes (counted as sent), 413 when the work is not done by
+// `deadline` (TookTooLong: reading, drawing and writing the answer all
+// count), 503 when the server ran out of memory.
+PlainAnswer AnswerConvertCall(const PlainRequest& request,
+                              ApiDeadline deadline = ApiDeadline::max());
 
 // Answers a POST on kPicturePath: the same request, "format" one of "svg"
 // (default), "png", "pdf" or "text"; the answer is the file's bytes with
@@ -61,7 +65,8 @@ PlainAnswer AnswerConvertCall(const PlainRequest& request);
 // the request chooses more than one, or one whose body never closes; a PDF
 // holds every chosen function, a page each, at most kMaxPdfFunctions (else
 // 413). Errors as AnswerConvertCall.
-PlainAnswer AnswerPictureCall(const PlainRequest& request);
+PlainAnswer AnswerPictureCall(const PlainRequest& request,
+                              ApiDeadline deadline = ApiDeadline::max());
 
 // {"error": message} as an answer of `status`.
 PlainAnswer JsonErrorAnswer(int status, std::string_view message);

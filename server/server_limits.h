@@ -17,6 +17,16 @@ struct ServerLimits {
   // conversion budget before it is answered 503 (busy): a page's user
   // learns to come back instead of waiting on a silent page.
   std::chrono::milliseconds budget_wait{std::chrono::seconds(30)};
+  // From the moment a request of the JSON API holds its share of the
+  // budget to its answer being ready: reading it, drawing it and writing
+  // the answer. Past it, 413. With the budget wait, well inside the two
+  // minutes a proxy in front waits for an answer.
+  std::chrono::milliseconds api_time_limit{std::chrono::seconds(45)};
+  // How long the drawing threads may all stay busy, no one of them taking
+  // new work, before the health check reports the instance stalled (503),
+  // so that a balancer sends work elsewhere. Longer than a large body
+  // takes (seconds), shorter than the budget wait.
+  std::chrono::milliseconds stall_limit{std::chrono::seconds(10)};
 };
 
 }  // namespace qvb

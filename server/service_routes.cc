@@ -100,7 +100,8 @@ PlainAnswer ServiceRoutes::Answer(const PlainRequest& request,
       busy.SetHeader("Retry-After", "5");
       return busy;
     }
-    return Route(request, draining);
+    return Route(request, draining,
+                 std::chrono::steady_clock::now() + settings_.api_time_limit);
   }
   // The lease is taken once the whole body is in, by its decoded size: a
   // client that announces much and sends slowly holds none of the budget
@@ -110,8 +111,8 @@ PlainAnswer ServiceRoutes::Answer(const PlainRequest& request,
   return Route(request, draining);
 }
 
-PlainAnswer ServiceRoutes::Route(const PlainRequest& request,
-                                 bool draining) const {
+PlainAnswer ServiceRoutes::Route(const PlainRequest& request, bool draining,
+                                 ApiDeadline deadline) const {
   const std::string& path = request.path;
   if (path == kServicePath) {
     if (auto refused = MethodRefused(
@@ -146,8 +147,8 @@ PlainAnswer ServiceRoutes::Route(const PlainRequest& request,
                                      "the API takes its requests by POST")) {
       return *refused;
     }
-    return path == kConvertPath ? AnswerConvertCall(request)
-                                : AnswerPictureCall(request);
+    return path == kConvertPath ? AnswerConvertCall(request, deadline)
+                                : AnswerPictureCall(request, deadline);
   }
   if (const WebAsset* asset = FindWebAsset(path)) {
     if (auto refused = MethodRefused(request, {"GET", "HEAD"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/api_request.h"
 #include "server/byte_budget.h"
 #include "server/plain_http.h"
 #include "server/soap_endpoint.h"
@@ -25,6 +26,9 @@ struct RouteSettings {
   // it is answered 503 (busy); SOAP requests wait as long as it takes, as
   // their clients retry nothing.
   std::chrono::milliseconds busy_after{std::chrono::seconds(30)};
+  // How long a JSON request may take once it holds its share of the
+  // budget (ServerLimits::api_time_limit).
+  std::chrono::milliseconds api_time_limit{std::chrono::seconds(45)};
 };
 
 // The routes:
@@ -53,7 +57,8 @@ class ServiceRoutes {
                              std::string reason);
 
  private:
-  PlainAnswer Route(const PlainRequest& request, bool draining) const;
+  PlainAnswer Route(const PlainRequest& request, bool draining,
+                    ApiDeadline deadline = ApiDeadline::max()) const;
 
   RouteSettings settings_;
   ByteBudget& budget_;

@@ -244,6 +244,16 @@ std::vector<RefusalCase> Refusals() {
       {"UnknownField", convert, kJson, "{" + src + ", \"widht\": 50}", 400,
        "unknown field \"widht\": a request has source, format, width, "
        "function, line and labels"},
+      // Refused as soon as it is read: what follows is never looked at.
+      {"UnknownFieldBeforeBrokenJson", convert, kJson,
+       "{\"k0\": 1, \"k1\": [[[ not json", 400,
+       "unknown field \"k0\": a request has source, format, width, "
+       "function, line and labels"},
+      {"RepeatedField", convert, kJson, "{" + src + ", " + src + "}", 400,
+       "field \"source\" is given twice: a request names each field once"},
+      {"FieldAsObject", convert, kJson,
+       "{\"width\": {\"a\": [1, 2]}, " + src + "}", 400,
+       "\"width\" must be a whole number"},
       {"NoSuchFunction", convert, kJson, "{" + src + ", \"function\": \"g\"}",
        404, "no function named g"},
       {"NoFunctionOnLine", picture, kJson,
@@ -333,6 +343,64 @@ TEST_F(JsonApiTest, AnswersTooLargeToSendAreRefusedWithAWayOut) {
   EXPECT_EQ(pdf.body,
             "{\"error\":\"a PDF holds at most 500 functions, and 40000 are "
             "chosen: choose fewer with \\\"function\\\"\"}");
+}
+
+TEST_F(JsonApiTest, AnswersAreCappedByTheBytesSent) {
+  // 130,000 empty functions at the narrowest width: 30 MB of diagrams, 37 MB
+  // of answer once names, escapes and the JSON around them are counted.
+  std::string many;
+  for (int i = 0; i < 130000; ++i) {
+    many += "void f" + std::to_string(i) + "(){}\n";
+  }
+  RawResponse all = Post("/api/v1/convert", {{"source", many}, {"width", 30}});
+  EXPECT_EQ(all.status, 413);
+  EXPECT_LE(all.body.size(), 200u);
+}
+
+// A request of many keys used to be read into an insertion-ordered object,
+// whose every insertion searched the keys before it: 200,000 keys took
+// minutes and held the whole byte budget meanwhile, so every other request
+// waited behind it.
+TEST(JsonApiHostileTest, ManyKeysAreRefusedAtTheFirstWhileOthersGoOn) {
+  ConversionServer server;
+  server.Start("127.0.0.1", 0, 2);
+  std::string keys = "{";
+  for (int i = 0; i < 200000; ++i) {
+    if (i > 0) keys += ",";
+    keys += "\"k" + std::to_string(i) + "\":1";
+  }
+  keys += "}";
+  auto hostile = std::async(std::launch::async, [&] {
+    return SendRaw(server.Port(), {"POST", "/api/v1/convert", kJson, keys});
+  });
+  auto tiny = std::async(std::launch::async, [&] {
+    return SendRaw(server.Port(),
+                   {"POST", "/api/v1/convert", kJson,
+                    Json{{"source", "int f() { return 1; }"}}.dump()});
+  });
+  ASSERT_EQ(tiny.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(tiny.get().status, 200);
+  ASSERT_EQ(hostile.wait_for(std::chrono::seconds(20)),
+            std::future_status::ready);
+  RawResponse refused = hostile.get();
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_THAT(refused.body, HasSubstr("unknown field \\\"k0\\\""));
+}
+
+TEST(JsonApiHostileTest, WorkPastTheTimeLimitIsRefused) {
+  ConversionServer server;
+  ServerLimits limits;
+  limits.api_time_limit = std::chrono::milliseconds(0);
+  server.SetLimits(limits);
+  server.Start("127.0.0.1", 0, 1);
+  RawResponse r = SendRaw(server.Port(),
+                          {"POST", "/api/v1/convert", kJson,
+                           Json{{"source", "int f() { return 1; }"}}.dump()});
+  EXPECT_EQ(r.status, 413);
+  EXPECT_EQ(r.body,
+            "{\"error\":\"this request takes longer to answer than the "
+            "server gives one request: choose functions with \\\"function\\\" "
+            "or \\\"line\\\"\"}");
 }
 
 TEST(JsonApiBusyTest, AnswersBusyWhenTheBudgetStaysTaken) {

@@ -1,0 +1,245 @@
+#include "server/api_request.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "platform/utf8.h"
+
+namespace qvb {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kMinWidth = 30;
+constexpr int kMaxWidth = 1000;
+// The clock is read once per this many parser events: cheap next to the
+// events, and often enough that no body outruns its deadline by much.
+constexpr unsigned kEventsPerClockRead = 4096;
+
+enum class Field { kSource, kFormat, kWidth, kFunction, kLine, kLabels };
+constexpr const char* kFieldNames[] = {"source",   "format", "width",
+                                       "function", "line",   "labels"};
+constexpr int kFieldCount = sizeof kFieldNames / sizeof kFieldNames[0];
+
+std::string Quoted(std::string_view field) {
+  return "\"" + std::string(field) + "\"";
+}
+
+void CheckUtf8(std::string_view body) {
+  for (size_t i = 0; i < body.size();) {
+    const Utf8Char c = DecodeUtf8At(body, i);
+    if (!c.well_formed) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X",
+                    static_cast<unsigned char>(body[i]));
+      throw ApiRefusal{400, "the request body is not UTF-8: byte " +
+                                std::string(byte) + " at offset " +
+                                std::to_string(i) +
+                                " is not part of a well-formed character"};
+    }
+    i += c.length;
+  }
+}
+
+// The parser's events, checked against the request's fields as they come.
+// Every fault throws at once: nothing after it is read.
+class RequestReader : public nlohmann::json_sax<Json> {
+ public:
+  RequestReader(bool picture, ApiDeadline deadline)
+      : picture_(picture), deadline_(deadline) {
+    request_.format = picture ? ApiFormat::kSvg : ApiFormat::kText;
+  }
+
+  ApiRequest Take() {
+    if (!seen_[static_cast<int>(Field::kSource)]) {
+      throw ApiRefusal{400, "\"source\" is missing"};
+    }
+    return std::move(request_);
+  }
+
+  bool null() override { return Scalar(); }
+  bool boolean(bool) override { return Scalar(); }
+  bool number_integer(number_integer_t value) override {
+    Tick();
+    if (!InValue()) NotAnObject();
+    // Clamped far outside every range allowed, so that huge values compare
+    // as what they are.
+    constexpr int64_t kFar = int64_t{1} << 40;
+    WholeNumber(value < -kFar ? -kFar : value);
+    return true;
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    Tick();
+    if (!InValue()) NotAnObject();
+    constexpr uint64_t kFar = uint64_t{1} << 40;
+    WholeNumber(static_cast<int64_t>(value > kFar ? kFar : value));
+    return true;
+  }
+  bool number_float(number_float_t, const string_t&) override {
+    return Scalar();
+  }
+  bool string(string_t& value) override {
+    Tick();
+    if (!InValue()) NotAnObject();
+    String(value);
+    return true;
+  }
+  bool binary(binary_t&) override { return Scalar(); }
+  bool start_object(std::size_t) override {
+    Tick();
+    if (depth_ == 0) {
+      depth_ = 1;
+      return true;
+    }
+    Mistyped();
+  }
+  bool key(string_t& name) override {
+    Tick();
+    field_ = FieldNamed(name);
+    bool& seen = seen_[static_cast<int>(field_)];
+    if (seen) {
+      throw ApiRefusal{400, "field " + Quoted(name) +
+                                " is given twice: a request names each "
+                                "field once"};
+    }
+    seen = true;
+    return true;
+  }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override {
+    Tick();
+    if (depth_ == 0) NotAnObject();
+    Mistyped();
+  }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& e) override {
+    // "[json.exception.parse_error.101] parse error at ...": the bracket
+    // names the library, not the fault. A number too large for a double
+    // is the library's out_of_range, not a parse error.
+    std::string_view what = e.what();
+    const size_t cut = what.find("] ");
+    if (cut != std::string_view::npos) what.remove_prefix(cut + 2);
+    throw ApiRefusal{400, "the request body is not JSON: " + std::string(what)};
+  }
+
+ private:
+  void Tick() {
+    if (++events_ % kEventsPerClockRead == 0 &&
+        std::chrono::steady_clock::now() >= deadline_) {
+      throw TookTooLong();
+    }
+  }
+  // A value at the top level is the body itself; inside the object, the
+  // value of the field just named.
+  bool InValue() const { return depth_ == 1; }
+
+  [[noreturn]] static void NotAnObject() {
+    throw ApiRefusal{400, "the request body must be a JSON object"};
+  }
+
+  // null, true, false, a fraction: no field takes one.
+  bool Scalar() {
+    Tick();
+    if (!InValue()) NotAnObject();
+    Mistyped();
+  }
+
+  // The value of field_ is of a type no field takes where it stands.
+  [[noreturn]] void Mistyped() const {
+    const std::string name = Quoted(kFieldNames[static_cast<int>(field_)]);
+    if (field_ == Field::kWidth || field_ == Field::kLine) {
+      throw ApiRefusal{400, name + " must be a whole number"};
+    }
+    throw ApiRefusal{400, name + " must be a string"};
+  }
+
+  static Field FieldNamed(std::string_view name) {
+    for (int i = 0; i < kFieldCount; ++i) {
+      if (name == kFieldNames[i]) return static_cast<Field>(i);
+    }
+    throw ApiRefusal{400, "unknown field " + Quoted(PrintableUtf8(name)) +
+                              ": a request has source, format, width, "
+                              "function, line and labels"};
+  }
+
+  ApiFormat FormatNamed(std::string_view name) const {
+    if (name == "text") return ApiFormat::kText;
+    if (name == "svg") return ApiFormat::kSvg;
+    if (picture_ && name == "png") return ApiFormat::kPng;
+    if (picture_ && name == "pdf") return ApiFormat::kPdf;
+    throw ApiRefusal{400, picture_ ? "\"format\" must be \"svg\", \"png\", "
+                                     "\"pdf\" or \"text\""
+                                   : "\"format\" must be \"text\" or \"svg\""};
+  }
+
+  void String(std::string& value) {
+    switch (field_) {
+      case Field::kSource:
+        request_.source = std::move(value);
+        return;
+      case Field::kFormat:
+        request_.format = FormatNamed(value);
+        return;
+      case Field::kFunction:
+        request_.function = std::move(value);
+        return;
+      case Field::kLabels:
+        if (value != "de" && value != "en") {
+          throw ApiRefusal{400, "\"labels\" must be \"de\" or \"en\""};
+        }
+        request_.labels =
+            value == "de" ? IfLabels::kGerman : IfLabels::kEnglish;
+        return;
+      case Field::kWidth:
+      case Field::kLine:
+        Mistyped();
+    }
+  }
+
+  void WholeNumber(int64_t value) {
+    if (field_ == Field::kWidth) {
+      if (value < kMinWidth || value > kMaxWidth) {
+        throw ApiRefusal{400, "\"width\" must be from 30 to 1000, not " +
+                                  std::to_string(value)};
+      }
+      request_.width = static_cast<int>(value);
+    } else if (field_ == Field::kLine) {
+      if (value < 1 || value > INT32_MAX) {
+        throw ApiRefusal{400, "\"line\" must be a line number, from 1"};
+      }
+      request_.line = static_cast<int>(value);
+    } else {
+      Mistyped();
+    }
+  }
+
+  const bool picture_;
+  const ApiDeadline deadline_;
+  ApiRequest request_;
+  int depth_ = 0;
+  Field field_ = Field::kSource;
+  bool seen_[kFieldCount] = {};
+  unsigned events_ = 0;
+};
+
+}  // namespace
+
+ApiRequest ReadApiRequest(std::string_view body, bool picture,
+                          ApiDeadline deadline) {
+  if (std::chrono::steady_clock::now() >= deadline) throw TookTooLong();
+  CheckUtf8(body);
+  RequestReader reader(picture, deadline);
+  Json::sax_parse(body, &reader);
+  return reader.Take();
+}
+
+ApiRefusal TookTooLong() {
+  return ApiRefusal{413,
+                    "this request takes longer to answer than the server "
+                    "gives one request: choose functions with \"function\" "
+                    "or \"line\""};
+}
+
+}  // namespace qvb

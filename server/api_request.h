@@ -1,0 +1,62 @@
+// A request of the JSON API, read from its body in one pass that knows
+// the request's fields: each field is checked as soon as it is read, so an
+// unknown, repeated or mistyped field ends the reading there, and reading
+// takes time in proportion to the body whatever it holds (a document tree
+// of an object with many keys would cost their square).
+#ifndef QVB_SERVER_API_REQUEST_H_
+#define QVB_SERVER_API_REQUEST_H_
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "picture/figure.h"
+
+namespace qvb {
+
+// A request the API refuses: the status and the message of its
+// {"error": message} answer.
+struct ApiRefusal {
+  int status;
+  std::string message;
+};
+
+enum class ApiFormat { kText, kSvg, kPng, kPdf };
+
+struct ApiRequest {
+  std::string source;
+  ApiFormat format = ApiFormat::kText;
+  int width = 100;
+  std::optional<std::string> function;
+  int line = 0;  // 0: any line
+  IfLabels labels = IfLabels::kLetters;
+};
+
+// When a request must be done by; past it, the work ends with
+// TookTooLong().
+using ApiDeadline = std::chrono::steady_clock::time_point;
+
+// Reads the body of a request: a JSON object of
+//   "source"   string, required
+//   "format"   "text" or "svg"; with `picture` also "png" and "pdf"
+//              (default: "svg" with `picture`, else "text")
+//   "width"    whole number from 30 to 1000
+//   "function" string
+//   "line"     whole number from 1
+//   "labels"   "de" or "en"
+// each at most once. Throws ApiRefusal 400 naming the first fault in the
+// order the body holds them: not UTF-8 (the byte and its offset), not
+// JSON (the parser's message), not an object, an unknown or repeated
+// field, a field of the wrong type or out of range, "source" missing;
+// TookTooLong() once `deadline` has passed.
+ApiRequest ReadApiRequest(std::string_view body, bool picture,
+                          ApiDeadline deadline = ApiDeadline::max());
+
+// The refusal of a request whose work outlasted its deadline: 413, as a
+// request too large for this service is, with the way out.
+ApiRefusal TookTooLong();
+
+}  // namespace qvb
+
+#endif  // QVB_SERVER_API_REQUEST_H_
