@@ -198,6 +198,9 @@ void ConversionServer::Start(const std::string& host, int port, int threads) {
   settings.bound_host_port = JoinHostPort(host, impl.listener->Port());
   settings.busy_after = impl.limits.budget_wait;
   settings.api_time_limit = impl.limits.api_time_limit;
+  // Read on the I/O thread, which starts after the pool exists.
+  settings.drawing_busy_for = [&impl] { return impl.pool->BusyFor(); };
+  settings.stall_limit = impl.limits.stall_limit;
   impl.routes =
       std::make_unique<ServiceRoutes>(std::move(settings), *impl.budget);
   impl.work.emplace(impl.io->get_executor());

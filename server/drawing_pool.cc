@@ -19,6 +19,8 @@ DrawingPool::DrawingPool(int threads, const ThreadStarter& start) {
     Finish();
     throw;
   }
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_ = static_cast<int>(threads_.size());
 }
 
 DrawingPool::~DrawingPool() { Finish(); }
@@ -52,9 +54,22 @@ void DrawingPool::Run() {
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
+      ++busy_;
+      last_begun_ = std::chrono::steady_clock::now();
     }
     task();
+    task = nullptr;  // what the task held goes before the thread counts free
+    std::lock_guard<std::mutex> lock(mutex_);
+    --busy_;
   }
+}
+
+std::chrono::steady_clock::duration DrawingPool::BusyFor() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (busy_ < size_) {
+    return std::chrono::steady_clock::duration::zero();
+  }
+  return std::chrono::steady_clock::now() - last_begun_;
 }
 
 int DefaultThreads() {

@@ -5,6 +5,7 @@
 #ifndef QVB_SERVER_DRAWING_POOL_H_
 #define QVB_SERVER_DRAWING_POOL_H_
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -36,14 +37,22 @@ class DrawingPool {
   // throw.
   void Post(std::function<void()> task);
 
+  // How long work posted now would at least wait for a thread: zero while
+  // a thread is free; while every thread is busy, the time since one of
+  // them last began a task. Thread-safe.
+  std::chrono::steady_clock::duration BusyFor() const;
+
  private:
   void Run();
   void Finish();
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;  // guarded by mutex_
-  bool finishing_ = false;                   // guarded by mutex_
+  std::deque<std::function<void()>> tasks_;           // guarded by mutex_
+  bool finishing_ = false;                            // guarded by mutex_
+  int size_ = 0;                                      // guarded by mutex_
+  int busy_ = 0;                                      // guarded by mutex_
+  std::chrono::steady_clock::time_point last_begun_;  // guarded by mutex_
   std::vector<std::thread> threads_;
 };
 

@@ -1,5 +1,6 @@
 #include "server/health_check.h"
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -21,10 +22,23 @@ HttpAnswer Text(int status, const std::string& text) {
   return HttpAnswer{status, kTextContentType, text + "\n"};
 }
 
+std::string Seconds(std::chrono::steady_clock::duration d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s",
+                std::chrono::duration<double>(d).count());
+  return text;
+}
+
 }  // namespace
 
-HttpAnswer AnswerHealthCheck(bool draining, const DiagramDrawing& draw) {
-  if (draining) return Text(503, "draining");
+HttpAnswer AnswerHealthCheck(const HealthState& state,
+                             const DiagramDrawing& draw) {
+  if (state.draining) return Text(503, "draining");
+  if (state.busy_for > state.stall_limit) {
+    return Text(503, "stalled: every drawing thread has been busy for " +
+                         Seconds(state.busy_for) + " (limit " +
+                         Seconds(state.stall_limit) + ")");
+  }
   try {
     HttpAnswer answer =
         AnswerServiceCall("text/xml", std::string("\"") + kServiceAction + "\"",

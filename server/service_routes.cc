@@ -128,7 +128,13 @@ PlainAnswer ServiceRoutes::Route(const PlainRequest& request, bool draining,
                                      "the health check is read by GET")) {
       return *refused;
     }
-    return FromHttpAnswer(AnswerHealthCheck(draining, settings_.draw));
+    HealthState state;
+    state.draining = draining;
+    if (settings_.drawing_busy_for) {
+      state.busy_for = settings_.drawing_busy_for();
+    }
+    state.stall_limit = settings_.stall_limit;
+    return FromHttpAnswer(AnswerHealthCheck(state, settings_.draw));
   }
   if (path == kWsdlPath) {
     if (auto refused =

@@ -6,6 +6,7 @@
 #define QVB_SERVER_SERVICE_ROUTES_H_
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,17 @@ struct RouteSettings {
   // How long a JSON request may take once it holds its share of the
   // budget (ServerLimits::api_time_limit).
   std::chrono::milliseconds api_time_limit{std::chrono::seconds(45)};
+  // How long work would wait for a drawing thread now (DrawingPool::
+  // BusyFor), and how long it may before the health check reports the
+  // instance stalled; empty: never stalled.
+  std::function<std::chrono::steady_clock::duration()> drawing_busy_for;
+  std::chrono::milliseconds stall_limit{std::chrono::seconds(10)};
 };
 
 // The routes:
 //   POST kServicePath           the SOAP endpoint (soap_endpoint.h)
 //   GET/HEAD kWsdlPath          the WSDL, naming the Host the request named
-//   GET/HEAD /healthz           health_check.h; 503 "draining" while stopping
+//   GET/HEAD /healthz           health_check.h; 503 while stopping or stalled
 //   POST kConvertPath, kPicturePath   the JSON API (json_api.h)
 //   GET/HEAD /, /app.js, /style.css, kOpenApiPath   the web page's files,
 //                               under a strict Content-Security-Policy

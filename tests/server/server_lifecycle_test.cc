@@ -150,6 +150,43 @@ TEST(ServerThreadsTest, AGetWaitsForNoDrawingThread) {
   EXPECT_THAT(busy.ReadToEnd(kBound), StartsWith("HTTP/1.1 200 OK\r\n"));
 }
 
+// A pool held busy past the stall limit turns the health check to 503, so
+// that a balancer sends work elsewhere; once a thread takes work again,
+// the instance is healthy again.
+TEST(ServerThreadsTest, AStalledPoolFailsTheHealthCheck) {
+  Gate gate;
+  const DiagramDrawing held = gate.Drawing();
+  ConversionServer server([held](std::u16string_view body) {
+    return body.find(u"held") != body.npos ? held(body) : DrawDiagram(body);
+  });
+  ServerLimits limits;
+  limits.stall_limit = 300ms;
+  server.SetLimits(limits);
+  server.Start("127.0.0.1", 0, 1);
+  auto health = [&server] {
+    RawConnection get(server.Port());
+    get.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    return get.ReadToEnd(kBound);
+  };
+  EXPECT_THAT(health(), StartsWith("HTTP/1.1 200 OK\r\n"));
+  const std::string envelope = BuildRequestEnvelope(u"held = 1; }");
+  RawConnection busy(server.Port());
+  busy.Send("POST " + std::string(kServicePath) +
+            " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n"
+            "Content-Length: " +
+            std::to_string(envelope.size()) + "\r\n\r\n" + envelope);
+  ASSERT_TRUE(gate.WaitForEntered(1));
+  std::this_thread::sleep_for(400ms);
+  const std::string stalled = health();
+  EXPECT_THAT(stalled, StartsWith("HTTP/1.1 503 Service Unavailable\r\n"));
+  EXPECT_THAT(stalled, ::testing::MatchesRegex(
+                           "(.|\r|\n)*\r\n\r\nstalled: every drawing thread "
+                           "has been busy for [0-9.]+ s \\(limit 0.3 s\\)\n"));
+  gate.Open();
+  EXPECT_THAT(busy.ReadToEnd(kBound), StartsWith("HTTP/1.1 200 OK\r\n"));
+  EXPECT_THAT(health(), StartsWith("HTTP/1.1 200 OK\r\n"));
+}
+
 TEST(ServerStopTest, AnswersEveryRequestCompleteWhenTheStopBegan) {
   constexpr int kRequests = 6;
   Gate gate;
