@@ -27,10 +27,15 @@ AnswerBytes BuildAnswerBytes(PlainAnswer answer, bool head_only) {
   std::string& bytes = out.head;
   bytes += "HTTP/1.1 " + std::to_string(answer.status) + " " +
            ReasonPhrase(answer.status) + "\r\n";
+  bool typed = false;
   for (const auto& [name, value] : answer.headers) {
     if (IsFraming(name)) continue;
+    typed = typed || EqualsIgnoringCase(name, "x-content-type-options");
     bytes += name + ": " + value + "\r\n";
   }
+  // No answer is ever to be taken for another type than it says: an error
+  // text must not become a page in a browser that guesses.
+  if (!typed) bytes += "X-Content-Type-Options: nosniff\r\n";
   bytes += "Content-Length: " + std::to_string(answer.body.size()) +
            "\r\nConnection: close\r\n\r\n";
   if (!head_only) out.body = std::move(answer.body);

@@ -20,9 +20,10 @@ struct AnswerBytes {
 };
 
 // `answer` framed for HTTP/1.1: its own headers but any Connection or
-// Content-Length it set, then Content-Length and Connection: close once
-// each. Its body is moved, not copied. For a HEAD request (`head_only`)
-// the body is left out and Content-Length is what a GET would carry.
+// Content-Length it set, X-Content-Type-Options: nosniff unless it set
+// that, then Content-Length and Connection: close once each. Its body is moved,
+// not copied. For a HEAD request (`head_only`) the body is left out and
+// Content-Length is what a GET would carry.
 AnswerBytes BuildAnswerBytes(PlainAnswer answer, bool head_only);
 
 // "HTTP/1.1 100 Continue" and its empty line.

@@ -22,6 +22,12 @@ bool ByteBudget::TryAcquireFor(size_t bytes, std::chrono::milliseconds wait) {
   return true;
 }
 
+void ByteBudget::Charge(size_t bytes) {
+  bytes = Clamp(bytes);
+  std::lock_guard<std::mutex> lock(mutex_);
+  in_use_ += bytes;
+}
+
 void ByteBudget::Release(size_t bytes) {
   bytes = Clamp(bytes);
   {

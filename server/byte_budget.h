@@ -25,7 +25,11 @@ class ByteBudget {
   // As Acquire, but waits at most `wait`; returns false (having taken
   // nothing) when the budget did not free up in time.
   bool TryAcquireFor(size_t bytes, std::chrono::milliseconds wait);
-  // Gives back what Acquire(`bytes`) took.
+  // Takes `bytes` (at most the capacity) at once, even past the capacity:
+  // for memory already held, such as an answer waiting for a slow reader,
+  // that new work must wait behind. Thread-safe.
+  void Charge(size_t bytes);
+  // Gives back what Acquire(`bytes`) or Charge(`bytes`) took.
   void Release(size_t bytes);
 
   size_t InUse() const;

@@ -89,6 +89,7 @@ struct ConversionServer::Impl : SessionHost {
     if (observer != nullptr) observer->OnRequest(record);
   }
   void Ended() override;
+  ByteBudget& AnswerBudget() override { return *budget; }
 
   void Accept(asio::ip::tcp::socket socket);
   void StartThreads(int threads);

@@ -31,6 +31,8 @@ HttpSession::HttpSession(asio::ip::tcp::socket socket, SessionHost& host)
       host_(host),
       buffer_(kMaxHeaderBytes + kReadChunk) {}
 
+HttpSession::~HttpSession() { ReleaseAnswer(); }
+
 void HttpSession::Start() {
   accepted_at_ = Clock::now();
   error_code ignored;
@@ -222,7 +224,16 @@ void HttpSession::Write(int status, AnswerBytes answer) {
   status_ = status;
   answer_ = std::move(answer);
   sent_ = 0;
+  ReleaseAnswer();
+  charged_ = answer_.size();
+  host_.AnswerBudget().Charge(charged_);
   WriteSome();
+}
+
+void HttpSession::ReleaseAnswer() {
+  if (charged_ == 0) return;
+  host_.AnswerBudget().Release(charged_);
+  charged_ = 0;
 }
 
 void HttpSession::WriteSome() {
@@ -246,6 +257,7 @@ void HttpSession::OnWritten(const error_code& error, size_t bytes) {
   }
   host_.Log(Record());
   answer_ = AnswerBytes();
+  ReleaseAnswer();
   if (error) {
     Finish();
   } else {

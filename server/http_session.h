@@ -24,6 +24,7 @@
 #include <string>
 
 #include "server/answer_bytes.h"
+#include "server/byte_budget.h"
 #include "server/plain_http.h"
 #include "server/request_head.h"
 #include "server/request_log.h"
@@ -50,6 +51,11 @@ class SessionHost {
   virtual void Log(const RequestRecord& record) = 0;
   // Called on the I/O thread once the session's connection is closed.
   virtual void Ended() = 0;
+  // What an answer waiting for its reader is counted against, from the
+  // moment it is ready until it is written or dropped, so that slow
+  // readers holding many answers make new conversions wait instead of
+  // growing the server's memory past its budget.
+  virtual ByteBudget& AnswerBudget() = 0;
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -68,6 +74,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   // `host` outlives the session.
   HttpSession(boost::asio::ip::tcp::socket socket, SessionHost& host);
+  ~HttpSession();
 
   // Begins reading. Expects: called on the I/O thread, once.
   void Start();
@@ -81,6 +88,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void HandOver();
   void Refuse(int status, std::string reason);
   void Write(int status, AnswerBytes answer);
+  // Gives back what the answer took of AnswerBudget(), once.
+  void ReleaseAnswer();
   void WriteSome();
   void OnWritten(const boost::system::error_code& error, size_t bytes);
   void Linger();
@@ -108,6 +117,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   Clock::time_point body_deadline_;
   size_t request_bytes_ = 0;
   AnswerBytes answer_;
+  size_t charged_ = 0;  // of AnswerBudget(), for answer_
   int status_ = 0;
   size_t sent_ = 0;
   bool finished_ = false;

@@ -163,8 +163,10 @@ PlainAnswer ServiceRoutes::Route(const PlainRequest& request, bool draining,
     }
     return AssetAnswer(*asset);
   }
+  // The path is not echoed: an answer that repeats what a client sent
+  // could carry a page of someone else's making.
   return Refusal(path, 404,
-                 "no such path: " + path + " (the service answers POST on " +
+                 std::string("no such path (the service answers POST on ") +
                      kServicePath + " and GET on " + kWsdlPath + ")");
 }
 

@@ -314,14 +314,14 @@ std::vector<BadRequest> BadRequests() {
        {"GET", "/nope", {}, ""},
        404,
        "",
-       "no such path: /nope (the service answers POST on " + soap +
-           " and GET on " + wsdl + ")\n",
+       "no such path (the service answers POST on " + soap + " and GET on " +
+           wsdl + ")\n",
        true},
       {"PostOnUnknownPath",
        {"POST", "/soap", kSoapHeaders, "<x/>"},
        404,
        "",
-       "no such path: /soap ",
+       "no such path (the service ",
        false},
       {"TextItsEncodingRejects",
        {"POST", soap, kSoapHeaders,
@@ -362,6 +362,8 @@ TEST_P(BadRequestTest, GetsItsFaultOrStatusAndTheServerAnswersOn) {
   RawResponse r = SendRaw(server_.Port(), bad.request);
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.status, bad.status);
+  // No answer, an error text above all, may be taken for a page.
+  EXPECT_EQ(r.headers["x-content-type-options"], "nosniff");
   if (*bad.faultcode != '\0') {
     EXPECT_EQ(r.content_type, "text/xml; charset=utf-8");
     EXPECT_THAT(r.body, HasSubstr(std::string("<faultcode>") + bad.faultcode +

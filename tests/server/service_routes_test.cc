@@ -133,9 +133,9 @@ std::vector<RouteCase> RouteCases() {
        404,
        "text/plain; charset=utf-8",
        "",
-       "no such path: /nope (the service answers POST on " + soap},
+       "no such path (the service answers POST on " + soap},
       {"UnknownApi", "POST", "/api/v1/nope", json, "{}", 404,
-       "application/json", "", "{\"error\":\"no such path: /api/v1/nope"},
+       "application/json", "", "{\"error\":\"no such path (the service"},
   };
 }
 

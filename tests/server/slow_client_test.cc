@@ -245,5 +245,37 @@ TEST(SlowClientTest, ACompressedBodyIsLeasedByItsDecodedSize) {
             Widen(std::to_string(body.size())));
 }
 
+// An answer waiting for a client that does not read counts against the
+// budget until it is written, so that many slow readers make new work
+// wait instead of holding answers past the budget.
+TEST(SlowClientTest, AnAnswerWaitingForItsReaderHoldsItsShareOfTheBudget) {
+  constexpr size_t kAnswerUnits = 16u << 20;
+  ByteBudget budget(size_t{1} << 40);
+  ConversionServer server(
+      [](std::u16string_view) { return std::u16string(kAnswerUnits, u'a'); },
+      &budget);
+  server.Start("127.0.0.1", 0, 2);
+  const std::string envelope = BuildRequestEnvelope(u"x = 1; }");
+  RawConnection reader(server.Port());
+  reader.Send(PostHead(kServicePath, envelope.size()) + envelope);
+  // The answer is ready long before it is read: the sockets hold a few
+  // megabytes of it at most.
+  bool held = false;
+  for (auto end = std::chrono::steady_clock::now() + kBound;
+       !held && std::chrono::steady_clock::now() < end;) {
+    held = budget.InUse() >= kAnswerUnits;
+    if (!held) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(held) << "in use: " << budget.InUse();
+  EXPECT_THAT(reader.ReadToEnd(kBound), StartsWith("HTTP/1.1 200 OK\r\n"));
+  bool released = false;
+  for (auto end = std::chrono::steady_clock::now() + kBound;
+       !released && std::chrono::steady_clock::now() < end;) {
+    released = budget.InUse() == 0;
+    if (!released) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(released) << "in use: " << budget.InUse();
+}
+
 }  // namespace
 }  // namespace qvb
