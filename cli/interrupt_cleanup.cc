@@ -25,9 +25,23 @@ struct Slot {
 constexpr int kSlots = 256;
 Slot slots[kSlots];
 
+// A creation of a temporary path and its listing are one step as the
+// handler sees them: the handler marks the run as stopping and then waits
+// for the creations under way, which held the signals back in their own
+// threads; a creation that finds the run stopping makes nothing. Without
+// this, another thread could create a file after the handler had looked
+// at its slot, and the file would outlive the run.
+std::atomic<bool> stopping{false};
+std::atomic<int> creating{0};
+
+// A folder's files can be made by any thread while the handler empties
+// it; once the folder itself is gone no more can be, so emptying is tried
+// again until it is.
+constexpr int kFolderTries = 1000;
+
 // Only system calls from here on: the handler may interrupt anything,
 // malloc and the standard library's locks included.
-void RemoveFolder(const char* path) {
+void EmptyFolder(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     alignas(8) char buf[4096];
@@ -47,11 +61,19 @@ void RemoveFolder(const char* path) {
     }
     ::close(fd);
   }
-  ::rmdir(path);
+}
+
+void RemoveFolder(const char* path) {
+  for (int i = 0; i < kFolderTries; ++i) {
+    EmptyFolder(path);
+    if (::rmdir(path) == 0 || (errno != ENOTEMPTY && errno != EEXIST)) return;
+  }
 }
 
 void OnInterrupt(int signal_number) {
   const int saved_errno = errno;
+  stopping.store(true);
+  while (creating.load() != 0) ::syscall(SYS_sched_yield);
   for (Slot& slot : slots) {
     const int state = slot.state.load(std::memory_order_acquire);
     if (state == kFile) ::unlink(slot.path);
@@ -82,9 +104,17 @@ InterruptsHeld::InterruptsHeld() {
   sigaddset(&held, SIGINT);
   sigaddset(&held, SIGTERM);
   ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  creating.fetch_add(1);
+  if (stopping.load()) {
+    // The handler is removing what was listed and will end the process:
+    // nothing new may be made, and this thread waits for the end.
+    creating.fetch_sub(1);
+    for (;;) ::pause();
+  }
 }
 
 InterruptsHeld::~InterruptsHeld() {
+  creating.fetch_sub(1);
   ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 

@@ -16,8 +16,11 @@ namespace qvb {
 // serve blocks them and takes them with sigwait) never meets the handler.
 void InstallInterruptCleanup();
 
-// Holds SIGINT and SIGTERM back in the calling thread while it lives, so
-// that a temporary path is created and listed with no signal in between.
+// Holds SIGINT and SIGTERM back in the calling thread while it lives, and
+// makes the handler, running in any other thread, wait until it ends: a
+// temporary path created and listed under it is either listed before the
+// handler looks or never created. Once the handler has begun, constructing
+// one blocks the calling thread until the process ends.
 class InterruptsHeld {
  public:
   InterruptsHeld();
