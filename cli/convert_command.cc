@@ -116,6 +116,7 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
   if (to_file) {
     ReplacingFile target(options.output);
     job.diagram_path = target.path();
+    job.diagram_name = target.target();
     ConvertFile(job, *converter, observer);
     RequireChosenFound(options.functions, chosen.count(), shown);
     target.Commit();

@@ -20,6 +20,7 @@ void ConvertFile(const FileJob& job, BodyConverter& converter,
   state.text_mode = job.mode;
   state.output_dir = job.temp_dir;
   state.diagram_path = job.diagram_path;
+  state.diagram_name = job.diagram_name;
   state.observer = observer;
   state.only_functions = job.only_functions;
   state.chosen_diagrams_only = job.chosen_diagrams_only;

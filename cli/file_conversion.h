@@ -16,8 +16,10 @@ namespace qvb {
 struct FileJob {
   // What to read: a regular file, or a private copy (SourceToRead).
   std::string source;
-  // Where the bytes of x.ns.txt go.
+  // Where the bytes of x.ns.txt go, and how messages name that file
+  // (empty: by its path).
   std::string diagram_path;
+  std::string diagram_name;
   TextMode mode = TextMode::Utf8Mode;
   // A private folder for the GB re-encoding, with its trailing '/'.
   std::string temp_dir;

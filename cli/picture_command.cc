@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <thread>  // hardware_concurrency
 
 #include "cli/chosen_functions.h"
 #include "cli/file_conversion.h"
@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
+#include "platform/worker_threads.h"
 
 namespace qvb {
 namespace {
@@ -55,7 +56,7 @@ std::string ReadSource(const std::string& path) {
 // complete.
 void WriteWholeFile(const std::string& target, std::string_view bytes) {
   ReplacingFile file(target);
-  TextWriter writer(CreateFileSink(file.path()));
+  TextWriter writer(CreateFileSink(file.path(), file.target()));
   writer.Write(bytes);
   writer.Close();
   file.Commit();
@@ -196,10 +197,7 @@ int RunPictureTreeCommand(const ConvertOptions& options,
   };
   const size_t workers = std::max<size_t>(
       1, std::min<size_t>(std::thread::hardware_concurrency(), files.size()));
-  std::vector<std::thread> threads;
-  for (size_t i = 1; i < workers; ++i) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
+  RunOnThreads(static_cast<int>(workers), work, [&] { next = files.size(); });
   if (setup_failure) std::rethrow_exception(setup_failure);
   if (picture.format == PictureFormat::kHtml) {
     WriteWholeFile((fs::path(options.output) / "index.html").string(),

@@ -27,6 +27,9 @@ class ReplacingFile {
 
   // Where to write the new content.
   const std::string& path() const { return temp_; }
+  // The target as the caller named it: what messages about writing
+  // path() name, as the user never named the temporary file.
+  const std::string& target() const { return shown_; }
 
   // Whether path() is the target itself rather than a temporary file.
   bool direct() const { return direct_; }

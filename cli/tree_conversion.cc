@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "cli/file_conversion.h"
 #include "cli/private_temp_dir.h"
 #include "cli/replacing_file.h"
 #include "cli/source_tree.h"
 #include "platform/errors.h"
+#include "platform/worker_threads.h"
 
 namespace qvb {
 namespace {
@@ -92,6 +92,7 @@ void ConvertOne(const TreeFile& file, const TreeJob& job,
     }
     ReplacingFile output(target.string());
     one.diagram_path = output.path();
+    one.diagram_name = output.target();
     one.mode = job.mode;
     one.temp_dir = temp;
     one.only_functions = job.only_functions;
@@ -136,10 +137,7 @@ int RunTreeConversion(const TreeJob& job,
   };
   const size_t count =
       std::max<size_t>(1, std::min<size_t>(workers, files.size()));
-  std::vector<std::thread> threads;
-  for (size_t i = 1; i < count; ++i) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
+  RunOnThreads(static_cast<int>(count), work, [&] { next = files.size(); });
   if (setup_failure) std::rethrow_exception(setup_failure);
   return shared.failed();
 }

@@ -28,7 +28,7 @@ void CloseQuietly(RunState& state, ByteSink* diagram) {
 void ConvertSource(RunState& state) {
   std::unique_ptr<ByteSink> diagram;
   try {
-    diagram = CreateFileSink(DiagramPath(state));
+    diagram = CreateFileSink(DiagramPath(state), state.diagram_name);
     const std::string source = state.source_file->ReadRest();
     TextConversionOptions options;
     options.text_mode = state.text_mode;

@@ -26,6 +26,9 @@ struct RunState {
   // When not empty, the diagram file is written here instead of
   // output_dir + kDiagramFileName (same bytes either way).
   std::string diagram_path;
+  // How messages name the diagram file; empty: by its path. A file
+  // written beside its target and renamed over it is named as the target.
+  std::string diagram_name;
   std::string source_path;
   std::unique_ptr<TextReader> source_file;
   // When not empty, only the functions of these names (IsChosen) are

@@ -140,13 +140,15 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
   return std::make_unique<FileSource>(fd, path);
 }
 
-std::unique_ptr<ByteSink> CreateFileSink(const std::string& path) {
+std::unique_ptr<ByteSink> CreateFileSink(const std::string& path,
+                                         const std::string& name) {
+  const std::string& shown = name.empty() ? path : name;
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw IoError("cannot create", path, errno);
-  return std::make_unique<FileSink>(fd, path);
+  if (fd < 0) throw IoError("cannot create", shown, errno);
+  return std::make_unique<FileSink>(fd, shown);
 }
 
 std::unique_ptr<ByteSink> StandardOutputSink() {

@@ -39,9 +39,12 @@ class ByteSink {
 // also when the path names a directory.
 std::unique_ptr<ByteSource> OpenFileSource(const std::string& path);
 
-// Creates `path` for writing, truncating an existing file.
-// Throws IoError ("cannot create PATH: reason").
-std::unique_ptr<ByteSink> CreateFileSink(const std::string& path);
+// Creates `path` for writing, truncating an existing file. Errors and
+// Name() say `name` (empty: `path`), so that a file written in place of
+// another is named as the user named that one.
+// Throws IoError ("cannot create NAME: reason").
+std::unique_ptr<ByteSink> CreateFileSink(const std::string& path,
+                                         const std::string& name = "");
 
 // Standard output, unbuffered and named "standard output" in errors; Close
 // leaves the descriptor open. A failed write throws IoError with its errno

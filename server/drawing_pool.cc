@@ -5,10 +5,6 @@
 
 namespace qvb {
 
-std::thread StartThread(std::function<void()> body) {
-  return std::thread(std::move(body));
-}
-
 DrawingPool::DrawingPool(int threads, const ThreadStarter& start) {
   const ThreadStarter& starter = start ? start : ThreadStarter(StartThread);
   try {

@@ -13,14 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/worker_threads.h"
+
 namespace qvb {
-
-// Starts a thread running the given function; throws std::system_error when
-// the system cannot start one.
-using ThreadStarter = std::function<std::thread(std::function<void()>)>;
-
-// The default ThreadStarter: a plain std::thread.
-std::thread StartThread(std::function<void()> body);
 
 class DrawingPool {
  public:

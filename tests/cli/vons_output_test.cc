@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +132,52 @@ TEST_F(VonsTest, AFullDeviceFailsNamingThePath) {
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
   }
   EXPECT_EQ(EntriesIn(dir_), 1);  // full
+}
+
+// A file that cannot grow (the disk full, or the file size limit reached,
+// as here) fails the write; the message names the output as the user
+// named it, never the temporary file it was being written as.
+TEST_F(VonsTest, AFailedWriteNamesTheOutputNotItsTemporaryFile) {
+  const std::string src = dir_ + "src";
+  fs::create_directory(src);
+  std::string big;
+  for (int i = 0; i < 200; ++i) {
+    big += "int f" + std::to_string(i) + "(int x) { return x; }\n";
+  }
+  std::ofstream(src + "/big.c") << big;
+  const std::string out = dir_ + "out";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{src + "/big.c", "-o", out + ".txt"},
+       "vons: cannot write " + out + ".txt: File too large\n"},
+      {{src + "/big.c", "--format", "pdf", "-o", out + ".pdf"},
+       "vons: cannot write " + out + ".pdf: File too large\n"},
+      {{src, "-o", out},
+       "vons: " + src + "/big.c: cannot write " + out +
+           "/big.c.ns.txt: File too large\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    // SIGXFSZ ignored, as the shell leaves it across exec: the write then
+    // fails with EFBIG instead of ending the process.
+    std::string command =
+        "trap '' XFSZ; exec prlimit --fsize=3000 " + kVons + " convert";
+    for (const std::string& arg : c.args) command += " '" + arg + "'";
+    ProcessResult r =
+        RunProcess({"/bin/sh", "-c", command}, {{"VONS_SERVICE", std::nullopt},
+                                                {"LANG", "C.UTF-8"},
+                                                {"LC_ALL", std::nullopt}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".vons-"),
+              std::string::npos)
+        << entry.path();
+  }
 }
 
 // A loopback listener that takes requests and never answers them.
