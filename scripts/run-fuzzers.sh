@@ -23,7 +23,7 @@ shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(diagram scan soap_answer soap_request json_api http_head)
+  targets=(diagram scan soap_answer soap_request json_api http_head picture)
 fi
 
 # An input that takes this long is a hang, far above any input's real time.
@@ -45,7 +45,7 @@ for target in "${targets[@]}"; do
     soap_*) dict=$root/fuzz/xml.dict max_len=8192 ;;
     json_api) dict=$root/fuzz/json.dict max_len=8192 ;;
     http_head) dict=$root/fuzz/http.dict max_len=8192 ;;
-    diagram) dict=$root/fuzz/c.dict max_len=4096 ;;
+    diagram | picture) dict=$root/fuzz/c.dict max_len=4096 ;;
     *) dict=$root/fuzz/c.dict max_len=8192 ;;
   esac
 
