@@ -35,6 +35,9 @@ timeout_seconds=20
 symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 if [ -x "$symbolizer" ]; then export ASAN_SYMBOLIZER_PATH=$symbolizer; fi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# What system libraries keep for the process's life (fontconfig's cache,
+# which the picture writers load) is no leak of ours.
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 
 failed=()
 for target in "${targets[@]}"; do
