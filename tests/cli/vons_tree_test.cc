@@ -73,14 +73,17 @@ TEST_F(VonsTest, TreeEntriesThatCannotBeLookedAtAreReported) {
   EXPECT_TRUE(fs::exists(dir_ + "out/queue.c.ns.txt"));
 }
 
-// SIGINT or SIGTERM at a random moment of a run over 3,000 files, with a
+// SIGINT or SIGTERM at a random moment of a run over many files, with a
 // worker per core: every output left is whole (as an uninterrupted run
 // writes it), and no temporary file or folder is left, whichever thread
-// was making one when the signal came.
+// was making one when the signal came. A thousand files make a run long
+// enough to be interrupted at any stage; the chance to catch a worker
+// creating a file is the same at every moment of the run, so more files
+// would only make the test slower.
 TEST_F(VonsTest, TreeRunsInterruptedAtRandomLeaveOnlyWholeOutputs) {
   const std::string src = dir_ + "src";
   fs::create_directory(src);
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     std::ofstream(src + "/fn_" + std::to_string(i) + ".c")
         << "int fn_" << i
         << "(int x) { if (x) return 1; while (x) x--; return 0; }\n"
