@@ -15,7 +15,7 @@
 #include "cli/picture_command.h"
 #include "cli/tree_report.h"
 #include "engine/diagram_engine.h"
-#include "picture/cairo_picture.h"
+#include "picture/png_picture.h"
 #include "platform/errors.h"
 #include "server/serve_command.h"
 
@@ -34,6 +34,8 @@ struct ConvertArgs {
   std::string format = "text";
   std::string width;
   std::string labels;
+  std::string style;
+  std::string paper;
   std::string scale;
 };
 
@@ -83,6 +85,29 @@ void TakeFormatOptions(ConvertArgs& args) {
           "--labels is for pictures; add --format svg, png, "
           "pdf, html or tex");
     }
+  }
+  if (!args.style.empty()) {
+    const std::optional<PictureStyle> style = ParsePictureStyle(args.style);
+    if (!style) {
+      throw UsageError("--style must be din or rows, not '" + args.style + "'");
+    }
+    if (!o.picture) {
+      throw UsageError(
+          "--style is for pictures; the text diagram has one form. Add "
+          "--format svg, png, pdf or html");
+    }
+    o.style = *style;
+  }
+  if (!args.paper.empty()) {
+    const std::optional<Paper> paper = ParsePaper(args.paper);
+    if (!paper) {
+      throw UsageError("--paper must be a4, letter or fit, not '" + args.paper +
+                       "'");
+    }
+    if (o.picture != PictureFormat::kPdf) {
+      throw UsageError("--paper is for --format pdf");
+    }
+    o.paper = *paper;
   }
   if (!args.scale.empty()) {
     char* end = nullptr;
@@ -158,6 +183,15 @@ int RunVons(int argc, const char* const* argv, Console console) {
          app.add_option("--labels", convert.labels,
                         "the if's marks in pictures: de (ja/nein) or en "
                         "(yes/no); default T/F");
+         app.add_option("--style", convert.style,
+                        "how pictures draw: din (the default), the "
+                        "standard's form with cases side by side, else-if "
+                        "as nested ifs, foot-tested and endless loops; or "
+                        "rows, box for box as the text diagram");
+         app.add_option("--paper", convert.paper,
+                        "the pages of a pdf: a4 (the default) or letter, "
+                        "diagrams cut between rows across pages, or fit: "
+                        "a page per diagram as large as it needs");
          app.add_option("--scale", convert.scale,
                         "pixels per picture unit for png (default 2)");
        },
@@ -178,8 +212,9 @@ int RunVons(int argc, const char* const* argv, Console console) {
            const std::string& input = convert.options.inputs.at(0);
            ConvertReport report(c.err, input == "-" ? "<stdin>" : input,
                                 c.err_is_terminal);
-           RunPictureCommand(convert.options, c.in, c.out, &report);
-           return kExitDone;
+           const int failed =
+               RunPictureCommand(convert.options, c.in, c.out, &report);
+           return failed == 0 ? kExitDone : kExitFailed;
          }
          if (IsTreeConversion(convert.options)) {
            TreeReport report(c.err, c.err_is_terminal);

@@ -36,6 +36,8 @@ struct ConvertOptions {
   // text.
   std::optional<PictureFormat> picture;
   IfLabels labels = IfLabels::kLetters;
+  PictureStyle style = PictureStyle::kDin;
+  Paper paper = Paper::kA4;
   double scale = kDefaultPngScale;
 };
 
@@ -47,6 +49,8 @@ bool IsTreeConversion(const ConvertOptions& options);
 class ConvertObserver : public RunObserver {
  public:
   virtual void OnOutputStarts() {}
+  // Something of the run failed and the rest went on: "FILE: reason".
+  virtual void OnProblem(const std::string& /*line*/) {}
 };
 
 // Converts options.inputs[0], a file or "-": encoding detection, the GB

@@ -16,6 +16,10 @@ void ConvertReport::OnFunctionDone(int functions_done, uint64_t bytes_read) {
 
 void ConvertReport::OnOutputStarts() { line_.Stop(); }
 
+void ConvertReport::OnProblem(const std::string& line) {
+  line_.Message("vons: " + line);
+}
+
 void ConvertReport::OnBodyNotClosed(int header_line) {
   line_.Message("vons: " + file_ + ":" + std::to_string(header_line) +
                 ": function body not closed");

@@ -25,6 +25,7 @@ class ConvertReport : public ConvertObserver {
   // progress line is cleared and shown no more.
   void OnOutputStarts() override;
   void OnBodyNotClosed(int header_line) override;
+  void OnProblem(const std::string& line) override;
 
  private:
   std::string file_;

@@ -1,32 +1,30 @@
 #include "cli/picture_command.h"
 
-#include <atomic>
 #include <filesystem>
-#include <mutex>
-#include <optional>
-#include <thread>  // hardware_concurrency
 
 #include "cli/chosen_functions.h"
 #include "cli/file_conversion.h"
+#include "cli/picture_output.h"
 #include "cli/private_temp_dir.h"
-#include "cli/replacing_file.h"
-#include "cli/source_tree.h"
 #include "client/soap_client.h"
-#include "encoding/utf16_source.h"
-#include "picture/html_page.h"
+#include "pipeline/text_mode.h"
 #include "platform/errors.h"
-#include "platform/text_reader.h"
-#include "platform/text_writer.h"
-#include "platform/worker_threads.h"
 
 namespace qvb {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kDiagramSuffix = ".ns.txt";
+// How many of `chosen` get a picture of their own.
+size_t Closed(const std::vector<ChosenFunction>& chosen) {
+  size_t n = 0;
+  for (const ChosenFunction& f : chosen) n += f.closed ? 1 : 0;
+  return n;
+}
 
-void RefuseService(const PictureOptions& options) {
+}  // namespace
+
+void RefusePictureService(const PictureOptions& options) {
   if (ServiceNamedByEnvironment()) {
     throw UsageError(
         "pictures are drawn in this process, never by the service that "
@@ -38,6 +36,8 @@ void RefuseService(const PictureOptions& options) {
 PictureOptions PictureOptionsOf(const ConvertOptions& options) {
   PictureOptions p;
   p.format = *options.picture;
+  p.style = options.style;
+  p.paper = options.paper;
   p.width = options.width;
   p.labels = options.labels;
   p.scale = options.scale;
@@ -45,52 +45,10 @@ PictureOptions PictureOptionsOf(const ConvertOptions& options) {
   return p;
 }
 
-std::string ReadSource(const std::string& path) {
-  TextReader reader(OpenFileSource(path));
-  std::string source = reader.ReadRest();
-  reader.Close();
-  return HasUtf16Mark(source) ? Utf16SourceToUtf8(source) : source;
-}
-
-// Writes `bytes` as the file `target`, which takes its place only once
-// complete.
-void WriteWholeFile(const std::string& target, std::string_view bytes) {
-  ReplacingFile file(target);
-  TextWriter writer(CreateFileSink(file.path(), file.target()));
-  writer.Write(bytes);
-  writer.Close();
-  file.Commit();
-}
-
-void MakeFolder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) throw IoError("cannot create", folder.string(), error.value());
-}
-
-// Writes a file's result: a document as `base` plus its suffix, pictures
-// into the folder `base`.
-void WriteResult(const PictureResult& result, const PictureOptions& options,
-                 const fs::path& base) {
-  if (IsPerFunction(options.format)) {
-    if (result.files.empty()) return;
-    MakeFolder(base);
-    for (const PictureFile& f : result.files) {
-      WriteWholeFile((base / f.name).string(), f.bytes);
-    }
-    return;
-  }
-  MakeFolder(base.parent_path());
-  WriteWholeFile(base.string() + std::string(PictureSuffix(options.format)),
-                 result.files.at(0).bytes);
-}
-
-}  // namespace
-
-void RunPictureCommand(const ConvertOptions& options, std::istream& in,
-                       ByteSink& out, ConvertObserver* observer) {
-  const PictureOptions picture = PictureOptionsOf(options);
-  RefuseService(picture);
+int RunPictureCommand(const ConvertOptions& options, std::istream& in,
+                      ByteSink& out, ConvertObserver* observer) {
+  PictureOptions picture = PictureOptionsOf(options);
+  RefusePictureService(picture);
   const std::string& input = options.inputs.at(0);
   const bool to_output = !options.output.empty() && options.output != "-";
   if (to_output && input != "-" && SameFile(input, options.output)) {
@@ -101,109 +59,46 @@ void RunPictureCommand(const ConvertOptions& options, std::istream& in,
   const std::string path = input == "-" ? SaveStandardInput(in, temp.path())
                                         : SourceToRead(input, temp.path());
   const std::string shown = input == "-" ? "<stdin>" : input;
-  const std::string source = ReadSource(path);
-  const PictureResult result = DrawPictures(source, shown, picture);
-  if (observer) {
-    for (int line : result.unclosed_lines) observer->OnBodyNotClosed(line);
-  }
-  RequireChosenFound(options.functions, result.functions.size(), shown);
+  const std::string source =
+      ReadPictureSource(path, options.mode.value_or(SystemTextMode()));
+  // Known before anything is drawn, so that nothing is written in vain.
+  const std::vector<ChosenFunction> chosen =
+      ListChosenFunctions(source, options.functions, 0);
+  RequireChosenFound(options.functions, chosen.size(), shown);
+  PictureReport report;
   if (to_output && IsPerFunction(picture.format)) {
     const std::string name =
         input == "-" ? "stdin" : fs::path(input).filename().string();
-    WriteResult(result, picture, fs::path(options.output) / name);
-    return;
-  }
-  if (to_output) {
-    WriteWholeFile(options.output, result.files.at(0).bytes);
-    return;
-  }
-  if (result.files.size() != 1) {
-    throw UsageError(std::string(PictureSuffix(picture.format).substr(1)) +
-                     " makes one "
-                     "picture per function and " +
-                     shown + " has " + std::to_string(result.files.size()) +
-                     ": give -o FOLDER, or choose one with --function");
-  }
-  if (observer) observer->OnOutputStarts();
-  out.Write(result.files[0].bytes.data(), result.files[0].bytes.size());
-}
-
-int RunPictureTreeCommand(const ConvertOptions& options,
-                          TreeObserver* observer) {
-  const PictureOptions picture = PictureOptionsOf(options);
-  RefuseService(picture);
-  CheckTreeOutput(options, "pictures");
-  MakeFolder(options.output);
-  std::vector<std::string> problems;
-  const std::vector<TreeFile> files =
-      ListSourceTree(options.inputs, options.output, &problems);
-  if (observer) observer->OnStart(static_cast<int>(files.size()));
-
-  std::mutex mu;
-  int failed = 0, done = 0, functions = 0;
-  uint64_t bytes = 0;
-  for (const std::string& line : problems) {
-    ++failed;
-    if (observer) observer->OnProblem(line);
-  }
-  std::vector<HtmlIndexFile> index(files.size());
-  std::atomic<size_t> next{0};
-  std::exception_ptr setup_failure;
-  auto work = [&] {
-    std::optional<PrivateTempDir> temp;
-    try {
-      temp.emplace();
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mu);
-      if (!setup_failure) setup_failure = std::current_exception();
-      return;
+    FolderSink folder((fs::path(options.output) / name).string());
+    report = WritePictures(source, shown, picture, folder);
+  } else if (to_output) {
+    DocumentSink document(options.output);
+    report = WritePictures(source, shown, picture, document);
+    document.Commit();
+  } else {
+    if (IsPerFunction(picture.format) && Closed(chosen) != 1) {
+      throw UsageError(std::string(PictureSuffix(picture.format).substr(1)) +
+                       " makes one picture per function and " + shown +
+                       " has " + std::to_string(Closed(chosen)) +
+                       ": give -o FOLDER, or choose one with --function");
     }
-    for (size_t i; (i = next++) < files.size();) {
-      const TreeFile& file = files[i];
-      std::string base = file.output;
-      if (base.ends_with(kDiagramSuffix)) {
-        base.resize(base.size() - kDiagramSuffix.size());
-      }
-      PictureResult result;
-      std::string problem;
-      size_t size = 0;
-      try {
-        const std::string source =
-            ReadSource(SourceToRead(file.source, temp->path()));
-        size = source.size();
-        result = DrawPictures(source, file.source, picture);
-        WriteResult(result, picture, fs::path(options.output) / base);
-      } catch (const std::exception& e) {
-        problem = file.source + ": " + e.what();
-      }
-      index[i] = {file.source,
-                  UrlPath(base + std::string(PictureSuffix(picture.format))),
-                  result.functions};
-      std::lock_guard<std::mutex> lock(mu);
-      ++done;
-      functions += static_cast<int>(result.functions.size());
-      bytes += size;
-      if (!problem.empty()) {
-        ++failed;
-        if (observer) observer->OnProblem(problem);
-      }
-      if (observer) {
-        for (int line : result.unclosed_lines) {
-          observer->OnBodyNotClosed(file.source, line);
-        }
-        observer->OnFileDone(done, functions, bytes);
-      }
-    }
-  };
-  const size_t workers = std::max<size_t>(
-      1, std::min<size_t>(std::thread::hardware_concurrency(), files.size()));
-  RunOnThreads(static_cast<int>(workers), work, [&] { next = files.size(); });
-  if (setup_failure) std::rethrow_exception(setup_failure);
-  if (picture.format == PictureFormat::kHtml) {
-    WriteWholeFile((fs::path(options.output) / "index.html").string(),
-                   WriteHtmlIndex(index));
+    // One file to standard output: a picture too tall for one PNG fails
+    // instead of coming in parts.
+    picture.split = false;
+    StreamSink stream(out, [observer] {
+      if (observer) observer->OnOutputStarts();
+    });
+    report = WritePictures(source, shown, picture, stream);
   }
-  return failed;
+  if (observer) {
+    for (const ChosenFunction& f : report.chosen) {
+      if (!f.closed) observer->OnBodyNotClosed(f.line);
+    }
+    for (const std::string& failure : report.failures) {
+      observer->OnProblem(shown + ": " + failure);
+    }
+  }
+  return static_cast<int>(report.failures.size());
 }
 
 }  // namespace qvb

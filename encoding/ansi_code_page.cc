@@ -58,6 +58,33 @@ std::string ToCp936(std::u16string_view text) {
 
 }  // namespace
 
+std::string Cp936ToUtf8(std::string_view bytes) {
+  iconv_t cd = iconv_open("UTF-8", "CP936");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw Exception("the system has no converter from code page 936 to UTF-8");
+  }
+  std::string out;
+  std::vector<char> buf(4096);
+  size_t i = 0;
+  while (i < bytes.size()) {
+    char* in = const_cast<char*>(bytes.data() + i);
+    size_t in_left = bytes.size() - i;
+    char* o = buf.data();
+    size_t o_left = buf.size();
+    const size_t rc = iconv(cd, &in, &in_left, &o, &o_left);
+    const int err = errno;
+    out.append(buf.data(), buf.size() - o_left);
+    i = bytes.size() - in_left;
+    if (rc != static_cast<size_t>(-1) || err == E2BIG) continue;
+    // EILSEQ, or EINVAL for a lead byte at the very end.
+    AppendUtf8(U'\uFFFD', out);
+    ++i;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  return out;
+}
+
 std::string FromUtf16(std::u16string_view text, AnsiCodePage page) {
   // A broken surrogate becomes '?' as it does in code page 936.
   return page == AnsiCodePage::kCp936 ? ToCp936(text) : Utf16ToUtf8(text, U'?');

@@ -17,6 +17,11 @@ enum class AnsiCodePage { kCp936, kUtf8 };
 // only when the system lacks the converter for the page.
 std::string FromUtf16(std::u16string_view text, AnsiCodePage page);
 
+// Text in code page 936 (GBK, which holds GB2312) as UTF-8: a byte that
+// starts no character of the page becomes U+FFFD and the rest goes on.
+// Throws Exception only when the system lacks the converter.
+std::string Cp936ToUtf8(std::string_view bytes);
+
 }  // namespace qvb
 
 #endif  // QVB_ENCODING_ANSI_CODE_PAGE_H_

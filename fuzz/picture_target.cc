@@ -21,35 +21,119 @@ const std::set<std::string, std::less<>> kShapeWords = {"if", "else", "break",
 
 // Elements and attributes a picture is made of; nothing that runs or loads.
 const std::set<std::string, std::less<>> kSvgElements = {
-    "svg", "title", "desc", "g", "rect", "path", "line", "text", "tspan", "a",
-    "style", "defs", "polygon", "polyline", "circle"};
+    "svg",   "title", "desc",  "g",    "rect",    "path",     "line",  "text",
+    "tspan", "a",     "style", "defs", "polygon", "polyline", "circle"};
 const std::set<std::string, std::less<>> kPageElements = {
-    "html",   "head", "meta", "title",   "style", "script", "body", "h1",
-    "h2",     "h3",   "p",    "code",    "section", "div",  "figure",
-    "pre",    "span", "a",    "nav",     "ul",    "li",     "figcaption"};
+    "html", "head", "meta", "title", "style",   "script",    "body",   "h1",
+    "h2",   "h3",   "p",    "code",  "section", "div",       "figure", "pre",
+    "span", "a",    "nav",  "ul",    "li",      "figcaption"};
 
 // The control words a LaTeX document of ours holds: its preamble, the
 // struktex commands, and the escapes of text.
-const std::set<std::string, std::less<>> kTexWords = {
-    "documentclass", "usepackage", "begin", "end", "section", "subsection",
-    "setlength", "parindent", "small", "footnotesize", "scriptsize", "tiny",
-    "texttt", "textit", "textsl", "textbf", "colorbox", "fcolorbox",
-    "textcolor", "assign", "ifthenelse", "change", "ifend", "while",
-    "whileend", "until", "untilend", "case", "switch", "caseend", "exit",
-    "textbackslash", "textasciitilde", "textasciicircum", "textasciigrave",
-    "textless", "textgreater", "textquotedbl", "textquotesingle",
-    "textunderscore", "textbar", "newpage", "pagebreak", "par", "noindent",
-    "hfill", "vspace", "hspace", "linebreak", "newline", "allowbreak",
-    "raggedright", "centering", "dots", "ldots", "sloppy", "emph",
-    "paragraph", "label", "ref", "pdfbookmark", "phantomsection",
-    "addcontentsline", "tableofcontents", "relax", "null", "strut",
-    "hbox", "mbox", "makebox", "parbox", "linewidth", "textwidth",
-    "selectfont", "fontsize", "ttfamily", "rmfamily", "sffamily",
-    "color", "definecolor", "pagestyle", "thispagestyle", "geometry",
-    "title", "date", "maketitle", "author", "item", "caption", "textcircled",
-    "kern", "nobreak", "penalty", "smallskip", "medskip", "bigskip",
-    "struktogramm", "textbullet", "textellipsis", "textdegree",
-    "textendash", "textemdash", "textquotedblleft", "textquotedblright"};
+const std::set<std::string, std::less<>> kTexWords = {"documentclass",
+                                                      "usepackage",
+                                                      "begin",
+                                                      "end",
+                                                      "section",
+                                                      "subsection",
+                                                      "setlength",
+                                                      "parindent",
+                                                      "small",
+                                                      "footnotesize",
+                                                      "scriptsize",
+                                                      "tiny",
+                                                      "texttt",
+                                                      "textit",
+                                                      "textsl",
+                                                      "textbf",
+                                                      "colorbox",
+                                                      "fcolorbox",
+                                                      "textcolor",
+                                                      "assign",
+                                                      "ifthenelse",
+                                                      "change",
+                                                      "ifend",
+                                                      "while",
+                                                      "whileend",
+                                                      "until",
+                                                      "untilend",
+                                                      "case",
+                                                      "switch",
+                                                      "caseend",
+                                                      "exit",
+                                                      "textbackslash",
+                                                      "textasciitilde",
+                                                      "textasciicircum",
+                                                      "textasciigrave",
+                                                      "textless",
+                                                      "textgreater",
+                                                      "textquotedbl",
+                                                      "textquotesingle",
+                                                      "textunderscore",
+                                                      "textbar",
+                                                      "newpage",
+                                                      "pagebreak",
+                                                      "par",
+                                                      "noindent",
+                                                      "hfill",
+                                                      "vspace",
+                                                      "hspace",
+                                                      "linebreak",
+                                                      "newline",
+                                                      "allowbreak",
+                                                      "raggedright",
+                                                      "centering",
+                                                      "dots",
+                                                      "ldots",
+                                                      "sloppy",
+                                                      "emph",
+                                                      "paragraph",
+                                                      "label",
+                                                      "ref",
+                                                      "pdfbookmark",
+                                                      "phantomsection",
+                                                      "addcontentsline",
+                                                      "tableofcontents",
+                                                      "relax",
+                                                      "null",
+                                                      "strut",
+                                                      "hbox",
+                                                      "mbox",
+                                                      "makebox",
+                                                      "parbox",
+                                                      "linewidth",
+                                                      "textwidth",
+                                                      "selectfont",
+                                                      "fontsize",
+                                                      "ttfamily",
+                                                      "rmfamily",
+                                                      "sffamily",
+                                                      "color",
+                                                      "definecolor",
+                                                      "pagestyle",
+                                                      "thispagestyle",
+                                                      "geometry",
+                                                      "title",
+                                                      "date",
+                                                      "maketitle",
+                                                      "author",
+                                                      "item",
+                                                      "caption",
+                                                      "textcircled",
+                                                      "kern",
+                                                      "nobreak",
+                                                      "penalty",
+                                                      "smallskip",
+                                                      "medskip",
+                                                      "bigskip",
+                                                      "struktogramm",
+                                                      "textbullet",
+                                                      "textellipsis",
+                                                      "textdegree",
+                                                      "textendash",
+                                                      "textemdash",
+                                                      "textquotedblleft",
+                                                      "textquotedblright"};
 
 // A TeX input line longer than this cannot be read by pdflatex (its buffer
 // is 200,000 bytes); ours stay far below.
@@ -113,6 +197,33 @@ std::string Walk(const xmlNode* node,
   return "";
 }
 
+// `body` without the heads of endless loops (`for (;;)`, `while (1)`,
+// `while (true)`), which pictures draw as a shape alone.
+std::string WithoutEndlessHeads(std::string_view body) {
+  std::string out(body);
+  for (const char* word : {"for", "while"}) {
+    const std::string_view w(word);
+    for (size_t at = out.find(w); at != std::string::npos;
+         at = out.find(w, at + 1)) {
+      size_t i = at + w.size();
+      std::string inside;
+      while (i < out.size() && (out[i] == ' ' || out[i] == '\n')) ++i;
+      if (i >= out.size() || out[i] != '(') continue;
+      size_t close = out.find(')', i);
+      if (close == std::string::npos) continue;
+      for (size_t k = i + 1; k < close; ++k) {
+        if (out[k] != ' ' && out[k] != '\n') inside += out[k];
+      }
+      const bool endless =
+          w == "for" ? inside == ";;" : inside == "1" || inside == "true";
+      if (endless) {
+        for (size_t k = at; k <= close; ++k) out[k] = ' ';
+      }
+    }
+  }
+  return out;
+}
+
 // The words (runs of ASCII letters, digits and `_`) of `text`.
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;
@@ -142,10 +253,9 @@ std::string WithoutBlanks(std::string_view text) {
 }
 
 std::string CheckSvg(const std::string& svg, std::string_view body) {
-  const XmlDoc doc(xmlReadMemory(svg.data(), static_cast<int>(svg.size()),
-                                 "picture.svg", nullptr,
-                                 XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                     XML_PARSE_NOWARNING));
+  const XmlDoc doc(xmlReadMemory(
+      svg.data(), static_cast<int>(svg.size()), "picture.svg", nullptr,
+      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) return "an SVG is not well-formed XML";
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root == nullptr || Name(root) != "svg") return "an SVG's root is no svg";
@@ -159,7 +269,8 @@ std::string CheckSvg(const std::string& svg, std::string_view body) {
   // without its blanks, where the cut leaves none.
   const std::string shown = WithoutBlanks(text);
   size_t at = 0;
-  for (std::string_view word : Words(body)) {
+  const std::string drawn = WithoutEndlessHeads(body);
+  for (std::string_view word : Words(drawn)) {
     if (kShapeWords.count(word)) continue;
     const size_t found = shown.find(word, at);
     if (found == std::string::npos) {

@@ -15,6 +15,8 @@ constexpr double kBaseline = 14.0;
 constexpr double kWedge = kColumnWidth / 2;
 // How far a dashed box stays inside its cell's lines.
 constexpr double kInset = 2.5;
+// Between a heading's last line and the diagram below it.
+constexpr double kHeadingGap = 6.0;
 
 // The most an if's header grows so that its condition fits between the
 // diagonals from its top corners; a longer condition gets the diagonals
@@ -155,6 +157,21 @@ void AddBlockShapes(const DrawnBlock& b, size_t index, const Geometry& g,
   }
 }
 
+size_t CharCount(std::string_view utf8) {
+  size_t count = 0;
+  for (size_t i = 0; i < utf8.size(); i += DecodeUtf8At(utf8, i).length) {
+    ++count;
+  }
+  return count;
+}
+
+// The byte where character `n` of `utf8` starts (its size past the end).
+size_t ByteOfChar(std::string_view utf8, size_t n) {
+  size_t i = 0;
+  for (; i < utf8.size() && n > 0; --n) i += DecodeUtf8At(utf8, i).length;
+  return i;
+}
+
 // The block whose source holds unit `at`, or -1; `blocks` in source order.
 int BlockOf(const std::vector<FigureBlock>& blocks, uint32_t at) {
   auto it = std::upper_bound(
@@ -166,6 +183,65 @@ int BlockOf(const std::vector<FigureBlock>& blocks, uint32_t at) {
 }
 
 }  // namespace
+
+Figure WithHeading(Figure f, std::string_view heading) {
+  const std::string text = PrintableUtf8(heading);
+  if (text.empty()) return f;
+  // The heading wraps by characters at the diagram's width, at blanks
+  // where it can: a declaration is mostly short words.
+  const size_t columns = std::max<size_t>(
+      20, static_cast<size_t>((f.width - 2 * kMargin) / kColumnWidth));
+  std::vector<std::string> lines;
+  std::string line;
+  size_t chars = 0;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view word(text.data() + at, end - at);
+    at = end + 1;
+    size_t word_chars = CharCount(word);
+    if (chars > 0 && chars + 1 + word_chars > columns) {
+      lines.push_back(std::move(line));
+      line.clear();
+      chars = 0;
+    }
+    // A word longer than a line is cut where the line ends.
+    while (word_chars > columns - chars) {
+      const size_t cut = ByteOfChar(word, columns - chars);
+      line += word.substr(0, cut);
+      lines.push_back(std::move(line));
+      line.clear();
+      chars = 0;
+      word.remove_prefix(cut);
+      word_chars = CharCount(word);
+    }
+    if (chars > 0) {
+      line += ' ';
+      ++chars;
+    }
+    line += word;
+    chars += word_chars;
+  }
+  lines.push_back(line);
+  const double height =
+      static_cast<double>(lines.size()) * kTextRowHeight + kHeadingGap;
+  for (FigureText& t : f.texts) t.baseline += height;
+  for (FigureLine& l : f.lines) {
+    l.y0 += height;
+    l.y1 += height;
+  }
+  for (FigureArea& a : f.areas) a.y += height;
+  for (FigureBlock& b : f.blocks) b.y += height;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    f.texts.push_back(
+        {kMargin + kColumnWidth / 2,
+         kMargin + static_cast<double>(i) * kTextRowHeight + kBaseline,
+         lines[i], TextStyle::kHeading, TextAnchor::kStart, -1});
+  }
+  f.height += height;
+  return f;
+}
 
 std::string PrintableUtf8(std::string_view bytes, bool keep_tabs) {
   std::string out;

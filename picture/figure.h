@@ -35,9 +35,10 @@ inline constexpr double kMargin = 2.0;
 inline constexpr char kFontFamily[] = "DejaVu Sans Mono";
 
 enum class TextStyle : uint8_t {
-  kCode,  // the body's own text
-  kMark,  // an if's true or false mark
-  kNote,  // the engine's own note, such as "(falls through)"
+  kCode,     // the body's own text
+  kMark,     // an if's true or false mark
+  kNote,     // the engine's own note, such as "(falls through)"
+  kHeading,  // the picture's title above the diagram, in bold
 };
 
 enum class TextAnchor : uint8_t { kStart, kEnd };
@@ -58,6 +59,8 @@ struct FigureLine {
 enum class AreaStyle : uint8_t {
   kDirective,  // a preprocessor line: a grey band
   kRawText,    // text without structure: a dashed box
+  kCut,        // where a picture cut in parts goes on: a dashed line across
+               // (height 0)
 };
 
 struct FigureArea {
@@ -71,7 +74,12 @@ struct FigureBlock {
   BlockKind kind = BlockKind::kStatement;
   double x = 0, y = 0, width = 0, height = 0;
   Span source;
+  // Its index in the whole figure, by which links name it: -1 for its own
+  // index in this list; in a part cut from a figure, the index there, or
+  // kContinuedBlock where the block began in an earlier part.
+  int id = -1;
 };
+inline constexpr int kContinuedBlock = -2;
 
 struct Figure {
   double width = 0;
@@ -87,6 +95,10 @@ struct Figure {
 // and control characters as U+FFFD too).
 Figure MakeFigure(const DiagramLayout& layout, std::string_view body,
                   const FigureOptions& options = {});
+
+// `figure` with `heading` (UTF-8, one line; what is not printable is
+// replaced) in bold above it, wrapped at the figure's width.
+Figure WithHeading(Figure figure, std::string_view heading);
 
 // `bytes` as UTF-8 that any picture or page can show: what is not
 // well-formed and every control character (but a tab when `keep_tabs`) as

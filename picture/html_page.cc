@@ -26,7 +26,9 @@ h2 code { font-weight: bold; }
 pre { font-family: 'DejaVu Sans Mono', monospace; font-size: 13px; }
 pre.outside { color: #555; margin: .5em 0; white-space: pre-wrap; }
 .pair { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; }
-.pair svg { max-width: 100%; height: auto; flex: none; }
+.diagram svg { display: block; max-width: 100%; height: auto; }
+figure.diagram { margin: 0; flex: none; max-width: 100%; }
+@media screen { .cut { display: none; } }
 pre.src { margin: 0; padding: .5em 0; background: #fafafa; border: 1px solid #ddd; overflow-x: auto; flex: 1 1 30em; }
 .ln { display: block; padding-right: .5em; }
 .ln > a { display: inline-block; width: 4em; text-align: right; margin-right: 1em; color: #888; text-decoration: none; }
@@ -40,17 +42,17 @@ a.blk text { fill: #000; }
 @page { size: A4; margin: 12mm; }
 @media print {
   body { margin: 0; }
-  section.fn { break-before: page; }
+  h2 { break-after: avoid; }
   .pair { display: block; }
-  figure.diagram { break-inside: avoid; }
+  figure.diagram svg { break-inside: avoid; }
   pre.src { white-space: pre-wrap; border: none; background: none; }
 }
 </style>
 <script>
 document.addEventListener('DOMContentLoaded', function () {
   function lineOf(block) {
-    var id = block.id, cut = id.lastIndexOf('-b');
-    return document.getElementById(id.slice(0, cut + 1) + 'L' + block.getAttribute('data-line'));
+    var section = block.closest('section.fn');
+    return section && document.getElementById(section.id + '-L' + block.getAttribute('data-line'));
   }
   document.querySelectorAll('a.blk').forEach(function (block) {
     function mark(on) {
@@ -130,8 +132,9 @@ std::string HtmlIdPrefix(size_t index) {
   return "f" + std::to_string(index) + "-";
 }
 
-std::string WriteHtmlPage(std::string_view title, std::string_view source,
-                          const std::vector<HtmlFunction>& functions) {
+HtmlPageWriter::HtmlPageWriter(std::string_view title, std::string_view source,
+                               Writer write)
+    : source_(source), write_(std::move(write)), lines_(Lines(source)) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<title>";
   Escaped(title, out);
   out += "</title>\n";
@@ -139,35 +142,43 @@ std::string WriteHtmlPage(std::string_view title, std::string_view source,
   out += "</head>\n<body>\n<h1><code>";
   Escaped(title, out);
   out += "</code></h1>\n";
-  const auto lines = Lines(source);
-  int next = 1;  // the first line not yet shown
-  for (size_t k = 0; k < functions.size(); ++k) {
-    const HtmlFunction& f = functions[k];
-    const std::string prefix = HtmlIdPrefix(k);
-    Outside(source, lines, next, f.first_line - 1, out);
-    out +=
-        "<section class=\"fn\" id=\"f" + std::to_string(k) + "\">\n<h2><code>";
-    Escaped(f.declaration, out);
-    out += "</code></h2>\n<div class=\"pair\">\n";
-    if (f.svg.empty()) {
-      out +=
-          "<p class=\"unclosed\">Function Syntax Error: the body never "
-          "closes.</p>\n";
-    } else {
-      out +=
-          "<figure class=\"diagram\" role=\"group\" aria-label=\"diagram of ";
-      Escaped(f.name.empty() ? f.declaration : f.name, out);
-      out += "\">\n";
-      out += f.svg;
-      out += "</figure>\n";
-    }
-    Listing(source, lines, f, prefix, out);
-    out += "</div>\n</section>\n";
-    next = std::max(next, f.last_line + 1);
+  write_(out);
+}
+
+void HtmlPageWriter::AddFunction(const HtmlFunction& f) {
+  const size_t k = index_++;
+  const std::string prefix = HtmlIdPrefix(k);
+  std::string out;
+  Outside(source_, lines_, next_, f.first_line - 1, out);
+  out += "<section class=\"fn\" id=\"f" + std::to_string(k) + "\">\n<h2><code>";
+  Escaped(f.declaration, out);
+  out += "</code></h2>\n<div class=\"pair\">\n";
+  if (f.svgs.empty()) {
+    out += "<p class=\"unclosed\">";
+    Escaped(f.note.empty()
+                ? std::string_view("Function Syntax Error: the body never "
+                                   "closes.")
+                : std::string_view(f.note),
+            out);
+    out += "</p>\n";
+  } else {
+    out += "<figure class=\"diagram\" role=\"group\" aria-label=\"diagram of ";
+    Escaped(f.name.empty() ? f.declaration : f.name, out);
+    out += "\">\n";
+    for (const std::string& svg : f.svgs) out += svg;
+    out += "</figure>\n";
   }
-  Outside(source, lines, next, static_cast<int>(lines.size()), out);
+  Listing(source_, lines_, f, prefix, out);
+  out += "</div>\n</section>\n";
+  next_ = std::max(next_, f.last_line + 1);
+  write_(out);
+}
+
+void HtmlPageWriter::Finish() {
+  std::string out;
+  Outside(source_, lines_, next_, static_cast<int>(lines_.size()), out);
   out += "</body>\n</html>\n";
-  return out;
+  write_(out);
 }
 
 std::string UrlPath(std::string_view path) {

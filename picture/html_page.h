@@ -4,6 +4,7 @@
 #ifndef QVB_PICTURE_HTML_PAGE_H_
 #define QVB_PICTURE_HTML_PAGE_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,9 +19,14 @@ struct HtmlFunction {
   // its declaration through its closing brace.
   int first_line = 0;
   int last_line = 0;
-  // The diagram (WriteSvg with line_of set and id_prefix HtmlIdPrefix(k)
-  // for the function's index k), or empty for a body that never closes.
-  std::string svg;
+  // The diagram in parts cut between rows (WriteSvg with line_of set and
+  // id_prefix HtmlIdPrefix(k) for the function's index k), so that a
+  // printer breaks a long diagram between its rows; none for a body that
+  // never closes.
+  std::vector<std::string> svgs;
+  // Said in the diagram's place when there is none; empty: the body never
+  // closes.
+  std::string note;
   // For each source line that a block of the diagram came from, the first
   // such block's index: a line's number links back to it.
   std::vector<std::pair<int, int>> line_blocks;
@@ -29,12 +35,33 @@ struct HtmlFunction {
 // The prefix of the ids of function `index`'s blocks and lines.
 std::string HtmlIdPrefix(size_t index);
 
-// The page of one source file: its name as the title, the text outside the
-// functions as it stands, and every function's declaration, diagram and
-// numbered source in source order. `source` is read as UTF-8; what is not
-// well-formed shows as U+FFFD.
-std::string WriteHtmlPage(std::string_view title, std::string_view source,
-                          const std::vector<HtmlFunction>& functions);
+// The page of one source file, written as it is made: its name as the
+// title, the text outside the functions as it stands, and every
+// function's declaration, diagram and numbered source in source order.
+// `source` is read as UTF-8; what is not well-formed shows as U+FFFD.
+// Printed, a function's heading stays with its diagram, and a long
+// diagram breaks between its parts.
+class HtmlPageWriter {
+ public:
+  using Writer = std::function<void(std::string_view bytes)>;
+
+  // Writes the page's head. `source` and `write` outlive the writer.
+  HtmlPageWriter(std::string_view title, std::string_view source, Writer write);
+
+  // The next function, in source order; its index is the number of those
+  // added before.
+  void AddFunction(const HtmlFunction& function);
+
+  // The text after the last function and the page's end.
+  void Finish();
+
+ private:
+  std::string_view source_;
+  Writer write_;
+  std::vector<std::pair<size_t, size_t>> lines_;
+  int next_ = 1;  // the first line not yet shown
+  size_t index_ = 0;
+};
 
 struct HtmlIndexFile {
   std::string title;                   // the source path as given

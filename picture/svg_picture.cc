@@ -38,7 +38,9 @@ void WriteText(const FigureText& t, std::string& out) {
   Attribute("x", t.x, out);
   Attribute("y", t.baseline, out);
   if (t.anchor == TextAnchor::kEnd) out += " text-anchor=\"end\"";
-  if (t.style == TextStyle::kMark) out += " font-weight=\"bold\"";
+  if (t.style == TextStyle::kMark || t.style == TextStyle::kHeading) {
+    out += " font-weight=\"bold\"";
+  }
   if (t.style == TextStyle::kNote) {
     out += " font-style=\"italic\" fill=\"#555555\"";
   }
@@ -51,6 +53,18 @@ void WriteText(const FigureText& t, std::string& out) {
 
 void WriteAreas(const Figure& f, std::string& out) {
   for (const FigureArea& a : f.areas) {
+    if (a.style == AreaStyle::kCut) {
+      out +=
+          "<path class=\"cut\" fill=\"none\" stroke=\"#888888\" "
+          "stroke-width=\"1\" stroke-dasharray=\"6,4\" d=\"M";
+      AppendNumber(a.x, out);
+      out += ' ';
+      AppendNumber(a.y, out);
+      out += 'H';
+      AppendNumber(a.x + a.width, out);
+      out += "\"/>\n";
+      continue;
+    }
     out += "<rect";
     Attribute("x", a.x, out);
     Attribute("y", a.y, out);
@@ -98,10 +112,13 @@ void WriteLinkedTexts(const Figure& f, const SvgOptions& options,
   for (size_t i = 0; i < f.blocks.size(); ++i) {
     const FigureBlock& b = f.blocks[i];
     const int line = options.line_of(b);
-    out += "<a id=\"" + options.id_prefix + "b" + std::to_string(i) +
-           "\" xlink:href=\"#" + options.id_prefix + "L" +
-           std::to_string(line) + "\" class=\"blk\" data-line=\"" +
-           std::to_string(line) + "\" tabindex=\"0\">";
+    const int id = b.id == -1 ? static_cast<int>(i) : b.id;
+    out += "<a";
+    if (id >= 0)
+      out += " id=\"" + options.id_prefix + "b" + std::to_string(id) + "\"";
+    out += " xlink:href=\"#" + options.id_prefix + "L" + std::to_string(line) +
+           "\" class=\"blk\" data-line=\"" + std::to_string(line) +
+           "\" tabindex=\"0\">";
     out += "<rect class=\"hit\" fill=\"transparent\"";
     Attribute("x", b.x, out);
     Attribute("y", b.y, out);

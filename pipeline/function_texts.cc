@@ -26,14 +26,17 @@ std::string RowsEndedByLf(const std::string& crlf_rows) {
 
 class TextCollector : public FunctionVisitor {
  public:
-  TextCollector(int width, DrawDeadline deadline, int only_line,
-                const FunctionTextVisitor& each)
-      : converter_(width, deadline), only_line_(only_line), each_(each) {}
+  TextCollector(std::string_view source, int width, DrawDeadline deadline,
+                int only_line, const FunctionTextVisitor& each)
+      : source_(source),
+        converter_(width, deadline),
+        only_line_(only_line),
+        each_(each) {}
 
   void OnFunction(const FoundFunction& f) override {
     if (!IsChosenLine(f, only_line_)) return;
     FunctionText text;
-    text.function = DescribeFunction(f);
+    text.function = DescribeFunction(f, source_);
     if (f.closed) {
       std::string crlf_rows;
       TextWriter out(MemorySink(&crlf_rows));
@@ -45,6 +48,7 @@ class TextCollector : public FunctionVisitor {
   }
 
  private:
+  std::string_view source_;
   EngineBodyConverter converter_;
   int only_line_;
   const FunctionTextVisitor& each_;
@@ -56,7 +60,7 @@ void DrawEachFunctionText(std::string_view source, int width,
                           const std::vector<std::string>& only_functions,
                           int only_line, const FunctionTextVisitor& each,
                           DrawDeadline deadline) {
-  TextCollector collector(width, deadline, only_line, each);
+  TextCollector collector(source, width, deadline, only_line, each);
   WalkSource(source, only_functions, collector);
 }
 

@@ -1,77 +1,203 @@
 #include "pipeline/picture_conversion.h"
 
 #include <algorithm>
-#include <functional>
-#include <map>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
-#include "engine/diagram_engine.h"
-#include "picture/cairo_picture.h"
+#include "picture/figure_split.h"
 #include "picture/html_page.h"
+#include "picture/png_picture.h"
 #include "picture/svg_picture.h"
 #include "picture/tex_document.h"
-#include "pipeline/source_walk.h"
-#include "protocol/byte_units.h"
+#include "pipeline/function_figure.h"
+#include "platform/errors.h"
 
 namespace qvb {
 namespace {
 
-constexpr size_t kMaxNameBytes = 200;
+constexpr char kNeverCloses[] = "Function Syntax Error: the body never closes.";
+// The parts of a diagram in an HTML page: about what a printed page holds
+// of a diagram scaled to its width.
+constexpr double kHtmlPartHeight = 1000;
 
-}  // namespace
-
-// A declaration may span lines and hold runs of blanks, which a title
-// cannot show.
-std::string DeclarationHeading(std::string_view declaration) {
-  std::string line;
-  line.reserve(declaration.size());
-  for (char c : declaration) {
-    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
-                       c == '\v' || c == '\f';
-    if (!blank) {
-      line += c;
-    } else if (!line.empty() && line.back() != ' ') {
-      line += ' ';
-    }
+// Draws `figure` into parts no taller than `max_height` with notes of
+// where each goes on, handing each with its part name (".KofN") on.
+template <typename Each>
+void InParts(const Figure& figure, double max_height, Each each) {
+  const std::vector<double> cuts =
+      FindCuts(figure, max_height - 2 * kContinuationHeight);
+  const int n = static_cast<int>(cuts.size()) + 1;
+  const std::string of = "of" + std::to_string(n);
+  for (int k = 0; k < n; ++k) {
+    const double top = k == 0 ? 0 : cuts[k - 1];
+    const double bottom = k + 1 < n ? cuts[k] : figure.height;
+    const std::string above = k == 0
+                                  ? ""
+                                  : "continued from part " + std::to_string(k) +
+                                        " of " + std::to_string(n);
+    const std::string below = k + 1 == n ? ""
+                                         : "continued on part " +
+                                               std::to_string(k + 2) + " of " +
+                                               std::to_string(n);
+    each(SliceFigure(figure, top, bottom, above, below),
+         "." + std::to_string(k + 1) + of);
   }
-  if (!line.empty() && line.back() == ' ') line.pop_back();
-  return PrintableUtf8(line);
 }
 
-ChosenFunction DescribeFunction(const FoundFunction& f) {
-  ChosenFunction chosen;
-  chosen.declaration = DeclarationHeading(f.declaration);
-  chosen.name = f.name.empty() ? chosen.declaration : PrintableUtf8(f.name);
-  chosen.line = f.header_line;
-  chosen.closed = f.closed;
-  chosen.file_stem = SafeFunctionFileName(f.name);
-  return chosen;
+std::string PixelsText(double width, double height, double scale) {
+  return std::to_string(static_cast<int64_t>(width * scale + 0.999)) + " x " +
+         std::to_string(static_cast<int64_t>(height * scale + 0.999));
 }
 
-bool IsChosenLine(const FoundFunction& function, int only_line) {
-  return only_line == 0 || function.header_line == only_line;
-}
-
-std::string SafeFunctionFileName(std::string_view name) {
-  std::string out;
-  for (size_t i = 0; i < name.size() && out.size() < kMaxNameBytes; ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c == ':' && i + 1 < name.size() && name[i + 1] == ':') {
-      out += '.';
-      ++i;
-    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-               (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '~' ||
-               c == '.') {
-      out += static_cast<char>(c);
-    } else {
-      out += '_';
-    }
+// The PNG files of one function's figure.
+void PngFiles(const Figure& figure, const std::string& stem,
+              const PictureOptions& options, PictureSink& sink) {
+  const double scale = options.scale;
+  if (PngPixels(figure.width, figure.height, scale) > kMaxPngPixels) {
+    throw PictureTooLarge("the picture would be " +
+                          PixelsText(figure.width, figure.height, scale) +
+                          " pixels, more than " +
+                          std::to_string(kMaxPngPixels / 1000000) +
+                          " million: use svg or pdf, or a smaller scale");
   }
-  if (out.empty()) return "function";
-  if (out[0] == '.') out[0] = '_';
-  return out;
+  if (figure.width * scale > kMaxPngSide) {
+    throw PictureTooLarge("the picture would be " +
+                          PixelsText(figure.width, figure.height, scale) +
+                          " pixels, wider than a PNG is drawn: use svg or "
+                          "pdf, or a smaller scale");
+  }
+  const double part = PngPartHeight(figure.width, scale);
+  if (figure.height <= part) {
+    sink.AddFile(stem + ".png", WritePng(figure, scale));
+    return;
+  }
+  if (!options.split) {
+    throw PictureTooLarge("the picture would be " +
+                          PixelsText(figure.width, figure.height, scale) +
+                          " pixels, more than one PNG is drawn at: use svg "
+                          "or pdf, or a smaller scale");
+  }
+  InParts(figure, part, [&](const Figure& piece, const std::string& name) {
+    sink.AddFile(stem + name + ".png", WritePng(piece, scale));
+  });
 }
 
-namespace {
+void SvgFiles(const Figure& figure, const std::string& stem,
+              std::string_view title, const PictureOptions& options,
+              PictureSink& sink) {
+  SvgOptions svg;
+  svg.title = title;
+  if (!options.split || figure.height <= kMaxSvgPartHeight) {
+    sink.AddFile(stem + ".svg", WriteSvg(figure, svg));
+    return;
+  }
+  InParts(figure, kMaxSvgPartHeight,
+          [&](const Figure& piece, const std::string& name) {
+            sink.AddFile(stem + name + ".svg", WriteSvg(piece, svg));
+          });
+}
+
+// Why a function's picture failed, as the report says it.
+std::string Failure(const ChosenFunction& f, const std::exception& e) {
+  return f.name + ": " + e.what();
+}
+
+// Runs `draw` for one function, keeping what it throws as the function's
+// failure; returns that failure, or "" when it drew.
+template <typename Draw>
+std::string Isolated(const ChosenFunction& f, Draw draw) {
+  try {
+    draw();
+  } catch (const Exception& e) {
+    return Failure(f, e);
+  } catch (const std::bad_alloc&) {
+    return f.name + ": out of memory";
+  } catch (const std::length_error&) {
+    return f.name + ": out of memory";
+  }
+  return "";
+}
+
+// Walks the chosen functions, each described, to `each(found, chosen)`.
+template <typename Each>
+class ChosenWalk : public FunctionVisitor {
+ public:
+  ChosenWalk(std::string_view source, int only_line, Each each)
+      : source_(source), only_line_(only_line), each_(std::move(each)) {}
+  void OnFunction(const FoundFunction& f) override {
+    if (IsChosenLine(f, only_line_)) each_(f, DescribeFunction(f, source_));
+  }
+
+ private:
+  std::string_view source_;
+  int only_line_;
+  Each each_;
+};
+
+template <typename Each>
+void WalkChosen(std::string_view source, const PictureOptions& options,
+                Each each) {
+  ChosenWalk<Each> walk(source, options.only_line, std::move(each));
+  WalkSource(source, options.only_functions, walk);
+}
+
+void PerFunctionFiles(std::string_view source, const PictureOptions& options,
+                      PictureSink& sink, PictureReport& report) {
+  const std::vector<std::string> stems = PictureStems(
+      ListChosenFunctions(source, options.only_functions, options.only_line));
+  size_t k = 0;
+  WalkChosen(source, options,
+             [&](const FoundFunction& f, const ChosenFunction& chosen) {
+               const std::string& stem = stems.at(k++);
+               report.chosen.push_back(chosen);
+               if (!f.closed) return;
+               const std::string failure = Isolated(chosen, [&] {
+                 const Figure figure = WithHeading(
+                     DrawFunctionFigure(f, options), chosen.declaration);
+                 if (options.format == PictureFormat::kSvg) {
+                   SvgFiles(figure, stem, chosen.declaration, options, sink);
+                 } else {
+                   PngFiles(figure, stem, options, sink);
+                 }
+               });
+               if (!failure.empty()) report.failures.push_back(failure);
+             });
+}
+
+// Each chosen function's diagram (or, without one, the note saying why)
+// to `page(title, figure)`.
+PictureReport PdfPages(std::string_view source, const PictureOptions& options,
+                       const PdfPageVisitor& page) {
+  PictureReport report;
+  WalkChosen(
+      source, options,
+      [&](const FoundFunction& f, const ChosenFunction& chosen) {
+        report.chosen.push_back(chosen);
+        if (!f.closed) {
+          page(chosen.declaration + "\n" + kNeverCloses, Figure());
+          return;
+        }
+        Figure figure;
+        const std::string failure =
+            Isolated(chosen, [&] { figure = DrawFunctionFigure(f, options); });
+        if (failure.empty()) {
+          page(chosen.declaration, figure);
+        } else {
+          report.failures.push_back(failure);
+          page(chosen.declaration + "\nNo diagram: " + failure, Figure());
+        }
+      });
+  return report;
+}
+
+// The source line of block `b`'s first byte.
+int LineOf(const FoundFunction& f, const FigureBlock& b) {
+  if (f.body_lines.empty()) return f.header_line;
+  return f
+      .body_lines[std::min<size_t>(b.source.begin, f.body_lines.size() - 1)];
+}
 
 // The line of the last byte of [begin, end) of `source`.
 int LastLine(std::string_view source, int first_line, size_t begin,
@@ -86,249 +212,171 @@ int LastLine(std::string_view source, int first_line, size_t begin,
   return line;
 }
 
-struct Drawn {
-  FoundFunction function;
-  DiagramLayout layout;
-  Figure figure;
-};
-
-class Collector : public FunctionVisitor {
- public:
-  explicit Collector(const PictureOptions& options) : options_(options) {}
-
-  void OnFunction(const FoundFunction& f) override {
-    if (!IsChosenLine(f, options_.only_line)) return;
-    Drawn d;
-    d.function = f;
-    if (f.closed) {
-      d.layout = LayOutDiagram(Widen(f.body_text), options_.width,
-                               DrawTimeLimitBefore(options_.deadline));
-      d.figure = MakeFigure(d.layout, f.body_text, {options_.labels});
-    }
-    drawn.push_back(std::move(d));
-  }
-
-  std::vector<Drawn> drawn;
-
- private:
-  const PictureOptions& options_;
-};
-
-// The SVG or PNG file of one function's figure.
-std::string OneFunctionPicture(const Figure& figure, const FoundFunction& f,
-                               const PictureOptions& options) {
-  const std::string title = DeclarationHeading(f.declaration);
+HtmlFunction PageFunction(std::string_view source, const FoundFunction& f,
+                          const ChosenFunction& chosen, size_t index,
+                          const Figure* figure) {
+  HtmlFunction h;
+  h.name = std::string(f.name);
+  h.declaration = chosen.declaration;
+  h.first_line = f.header_line;
+  h.last_line =
+      LastLine(source, f.header_line, f.declaration_begin, f.body_end);
+  if (figure == nullptr) return h;
   SvgOptions svg;
-  svg.title = title;
-  return options.format == PictureFormat::kSvg
-             ? WriteSvg(figure, svg)
-             : WritePng(figure, options.scale);
+  svg.title = h.declaration;
+  svg.id_prefix = HtmlIdPrefix(index);
+  svg.line_of = [&f](const FigureBlock& b) { return LineOf(f, b); };
+  if (figure->height <= kHtmlPartHeight) {
+    h.svgs.push_back(WriteSvg(*figure, svg));
+  } else {
+    InParts(*figure, kHtmlPartHeight,
+            [&](const Figure& piece, const std::string&) {
+              h.svgs.push_back(WriteSvg(piece, svg));
+            });
+  }
+  for (size_t i = 0; i < figure->blocks.size(); ++i) {
+    h.line_blocks.push_back(
+        {LineOf(f, figure->blocks[i]), static_cast<int>(i)});
+  }
+  std::stable_sort(
+      h.line_blocks.begin(), h.line_blocks.end(),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  h.line_blocks.erase(std::unique(h.line_blocks.begin(), h.line_blocks.end(),
+                                  [](const auto& a, const auto& b) {
+                                    return a.first == b.first;
+                                  }),
+                      h.line_blocks.end());
+  return h;
 }
 
-// Draws each chosen function as soon as the walk finds it and hands it on:
-// nothing of one function is kept once the next is drawn.
-class EachPicture : public FunctionVisitor {
- public:
-  EachPicture(const PictureOptions& options, const PictureVisitor& each)
-      : options_(options), each_(each) {}
+void HtmlPage(std::string_view source, std::string_view title,
+              const PictureOptions& options, PictureSink& sink,
+              PictureReport& report) {
+  HtmlPageWriter page(
+      title, source, [&sink](std::string_view bytes) { sink.AddBytes(bytes); });
+  size_t k = 0;
+  WalkChosen(
+      source, options,
+      [&](const FoundFunction& f, const ChosenFunction& chosen) {
+        report.chosen.push_back(chosen);
+        const size_t index = k++;
+        if (!f.closed) {
+          page.AddFunction(PageFunction(source, f, chosen, index, nullptr));
+          return;
+        }
+        Figure figure;
+        const std::string failure =
+            Isolated(chosen, [&] { figure = DrawFunctionFigure(f, options); });
+        if (!failure.empty()) {
+          report.failures.push_back(failure);
+          HtmlFunction h = PageFunction(source, f, chosen, index, nullptr);
+          h.note = "No diagram: " + failure;
+          page.AddFunction(h);
+          return;
+        }
+        page.AddFunction(PageFunction(source, f, chosen, index, &figure));
+      });
+  page.Finish();
+}
 
-  void OnFunction(const FoundFunction& f) override {
-    if (!IsChosenLine(f, options_.only_line)) return;
-    std::string bytes;
-    if (f.closed) {
-      // The layout goes once the figure is made, and its statement tree
-      // before that: a picture is painted from lines, blocks and text
-      // alone, and for a large body each of them is tens of megabytes.
-      const Figure figure = [&] {
-        DiagramLayout layout =
-            LayOutDiagram(Widen(f.body_text), options_.width,
-                          DrawTimeLimitBefore(options_.deadline));
-        layout.tree = StatementTree();
-        return MakeFigure(layout, f.body_text, {options_.labels});
-      }();
-      bytes = OneFunctionPicture(figure, f, options_);
-    }
-    each_(DescribeFunction(f), std::move(bytes));
+void TexFile(std::string_view source, std::string_view title,
+             const PictureOptions& options, PictureSink& sink,
+             PictureReport& report) {
+  TexDocument tex(title, options.labels);
+  WalkChosen(source, options,
+             [&](const FoundFunction& f, const ChosenFunction& chosen) {
+               report.chosen.push_back(chosen);
+               if (f.closed) {
+                 tex.AddFunction(chosen.declaration, LayOutFunction(f, options),
+                                 f.body_text);
+               } else {
+                 tex.AddFunction(chosen.declaration, DiagramLayout(), {});
+               }
+             });
+  sink.AddBytes(tex.Finish());
+}
+
+class MemorySink : public PictureSink {
+ public:
+  explicit MemorySink(std::vector<PictureFile>& files) : files_(files) {}
+  void AddFile(const std::string& name, std::string bytes) override {
+    files_.push_back({name, std::move(bytes)});
+  }
+  void AddBytes(std::string_view bytes) override {
+    if (files_.empty()) files_.emplace_back();
+    files_.back().bytes.append(bytes);
   }
 
  private:
-  const PictureOptions& options_;
-  const PictureVisitor& each_;
+  std::vector<PictureFile>& files_;
 };
-
-class ChosenLister : public FunctionVisitor {
- public:
-  explicit ChosenLister(int only_line) : only_line_(only_line) {}
-  void OnFunction(const FoundFunction& f) override {
-    if (IsChosenLine(f, only_line_)) chosen.push_back(DescribeFunction(f));
-  }
-  std::vector<ChosenFunction> chosen;
-
- private:
-  int only_line_;
-};
-
-// The source line of block `b`'s first byte.
-int LineOf(const FoundFunction& f, const FigureBlock& b) {
-  if (f.body_lines.empty()) return f.header_line;
-  return f
-      .body_lines[std::min<size_t>(b.source.begin, f.body_lines.size() - 1)];
-}
-
-std::vector<PictureFile> PerFunction(const std::vector<Drawn>& drawn,
-                                     const PictureOptions& options) {
-  std::map<std::string, int> uses;
-  for (const Drawn& d : drawn) {
-    if (d.function.closed) ++uses[SafeFunctionFileName(d.function.name)];
-  }
-  std::vector<PictureFile> files;
-  for (const Drawn& d : drawn) {
-    if (!d.function.closed) continue;
-    std::string name = SafeFunctionFileName(d.function.name);
-    if (uses[name] > 1) name += "." + std::to_string(d.function.header_line);
-    name += PictureSuffix(options.format);
-    files.push_back(
-        {std::move(name), OneFunctionPicture(d.figure, d.function, options)});
-  }
-  return files;
-}
-
-std::string Pdf(const std::vector<Drawn>& drawn) {
-  PdfDocument pdf;
-  for (const Drawn& d : drawn) {
-    const std::string title = DeclarationHeading(d.function.declaration);
-    if (d.function.closed) {
-      pdf.AddPage(d.figure, title);
-    } else {
-      pdf.AddPage(Figure(), title +
-                                "\nFunction Syntax Error: the body never "
-                                "closes.");
-    }
-  }
-  return pdf.Finish();
-}
-
-std::string Html(std::string_view source, std::string_view title,
-                 const std::vector<Drawn>& drawn) {
-  std::vector<HtmlFunction> functions;
-  for (size_t k = 0; k < drawn.size(); ++k) {
-    const FoundFunction& f = drawn[k].function;
-    HtmlFunction h;
-    h.name = std::string(f.name);
-    h.declaration = DeclarationHeading(f.declaration);
-    h.first_line = f.header_line;
-    h.last_line =
-        LastLine(source, f.header_line, f.declaration_begin, f.body_end);
-    if (f.closed) {
-      SvgOptions svg;
-      svg.title = h.declaration;
-      svg.id_prefix = HtmlIdPrefix(k);
-      svg.line_of = [&f](const FigureBlock& b) { return LineOf(f, b); };
-      h.svg = WriteSvg(drawn[k].figure, svg);
-      const std::vector<FigureBlock>& blocks = drawn[k].figure.blocks;
-      for (size_t i = 0; i < blocks.size(); ++i) {
-        h.line_blocks.push_back({LineOf(f, blocks[i]), static_cast<int>(i)});
-      }
-      std::stable_sort(
-          h.line_blocks.begin(), h.line_blocks.end(),
-          [](const auto& a, const auto& b) { return a.first < b.first; });
-      h.line_blocks.erase(
-          std::unique(
-              h.line_blocks.begin(), h.line_blocks.end(),
-              [](const auto& a, const auto& b) { return a.first == b.first; }),
-          h.line_blocks.end());
-    }
-    functions.push_back(std::move(h));
-  }
-  return WriteHtmlPage(title, source, functions);
-}
-
-std::string Tex(std::string_view title, const std::vector<Drawn>& drawn,
-                IfLabels labels) {
-  TexDocument tex(title, labels);
-  for (const Drawn& d : drawn) {
-    if (d.function.closed) {
-      tex.AddFunction(DeclarationHeading(d.function.declaration), d.layout,
-                      d.function.body_text);
-    } else {
-      tex.AddFunction(DeclarationHeading(d.function.declaration),
-                      DiagramLayout(), {});
-    }
-  }
-  return tex.Finish();
-}
 
 }  // namespace
 
-std::optional<PictureFormat> ParsePictureFormat(std::string_view name) {
-  if (name == "svg") return PictureFormat::kSvg;
-  if (name == "png") return PictureFormat::kPng;
-  if (name == "pdf") return PictureFormat::kPdf;
-  if (name == "html") return PictureFormat::kHtml;
-  if (name == "tex") return PictureFormat::kTex;
-  return std::nullopt;
-}
-
-std::string_view PictureSuffix(PictureFormat format) {
-  switch (format) {
+PictureReport WritePictures(std::string_view source, std::string_view title,
+                            const PictureOptions& options, PictureSink& sink) {
+  PictureReport report;
+  switch (options.format) {
     case PictureFormat::kSvg:
-      return ".svg";
     case PictureFormat::kPng:
-      return ".png";
+      PerFunctionFiles(source, options, sink, report);
+      break;
     case PictureFormat::kPdf:
-      return ".pdf";
+      report = WritePdfPictures(source, options, sink, nullptr);
+      break;
     case PictureFormat::kHtml:
-      return ".html";
+      HtmlPage(source, title, options, sink, report);
+      break;
     case PictureFormat::kTex:
-      return ".tex";
+      TexFile(source, title, options, sink, report);
+      break;
   }
-  return "";
+  return report;
 }
 
-bool IsPerFunction(PictureFormat format) {
-  return format == PictureFormat::kSvg || format == PictureFormat::kPng;
+PictureReport WritePdfPictures(std::string_view source,
+                               const PictureOptions& options, PictureSink& sink,
+                               const PdfPageVisitor& also) {
+  PdfDocument pdf(options.paper,
+                  [&sink](std::string_view bytes) { sink.AddBytes(bytes); });
+  PictureReport report =
+      PdfPages(source, options, [&](const std::string& title, const Figure& f) {
+        pdf.AddDiagram(f, title);
+        if (also) also(title, f);
+      });
+  pdf.Finish();
+  return report;
 }
 
 void DrawEachPicture(std::string_view source, const PictureOptions& options,
                      const PictureVisitor& each) {
-  EachPicture visitor(options, each);
-  WalkSource(source, options.only_functions, visitor);
-}
-
-std::vector<ChosenFunction> ListChosenFunctions(
-    std::string_view source, const std::vector<std::string>& only_functions,
-    int only_line) {
-  ChosenLister lister(only_line);
-  WalkSource(source, only_functions, lister);
-  return std::move(lister.chosen);
+  PictureOptions whole = options;
+  whole.split = false;
+  WalkChosen(
+      source, whole, [&](const FoundFunction& f, const ChosenFunction& chosen) {
+        std::string bytes;
+        if (f.closed) {
+          const Figure figure =
+              WithHeading(DrawFunctionFigure(f, whole), chosen.declaration);
+          std::vector<PictureFile> files;
+          MemorySink memory(files);
+          if (whole.format == PictureFormat::kSvg) {
+            SvgFiles(figure, chosen.file_stem, chosen.declaration, whole,
+                     memory);
+          } else {
+            PngFiles(figure, chosen.file_stem, whole, memory);
+          }
+          bytes = std::move(files.at(0).bytes);
+        }
+        each(chosen, std::move(bytes));
+      });
 }
 
 PictureResult DrawPictures(std::string_view source, std::string_view title,
                            const PictureOptions& options) {
-  Collector collector(options);
-  WalkSource(source, options.only_functions, collector);
   PictureResult result;
-  for (const Drawn& d : collector.drawn) {
-    const FoundFunction& f = d.function;
-    result.chosen.push_back(DescribeFunction(f));
-    result.functions.push_back(result.chosen.back().name);
-    if (!f.closed) result.unclosed_lines.push_back(f.header_line);
-  }
-  switch (options.format) {
-    case PictureFormat::kSvg:
-    case PictureFormat::kPng:
-      result.files = PerFunction(collector.drawn, options);
-      break;
-    case PictureFormat::kPdf:
-      result.files.push_back({"", Pdf(collector.drawn)});
-      break;
-    case PictureFormat::kHtml:
-      result.files.push_back({"", Html(source, title, collector.drawn)});
-      break;
-    case PictureFormat::kTex:
-      result.files.push_back({"", Tex(title, collector.drawn, options.labels)});
-      break;
-  }
+  MemorySink sink(result.files);
+  result.report = WritePictures(source, title, options, sink);
   return result;
 }
 

@@ -1,107 +1,66 @@
 // The picture formats of one source text: every chosen function drawn by
-// the engine in this process and written as SVG, PNG, PDF, HTML or LaTeX.
+// the engine in this process and written as SVG, PNG, PDF, HTML or LaTeX,
+// one function at a time, so that a source of any size is drawn in the
+// memory its largest function takes.
 #ifndef QVB_PIPELINE_PICTURE_CONVERSION_H_
 #define QVB_PIPELINE_PICTURE_CONVERSION_H_
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/layout.h"
-#include "picture/figure.h"
-#include "pipeline/engine_body_converter.h"
-#include "pipeline/source_walk.h"
+#include "picture/pdf_document.h"
+#include "pipeline/chosen_function.h"
+#include "pipeline/picture_options.h"
 
 namespace qvb {
 
-enum class PictureFormat { kSvg, kPng, kPdf, kHtml, kTex };
-
-// "svg", "png", "pdf", "html" or "tex"; nothing for any other name.
-std::optional<PictureFormat> ParsePictureFormat(std::string_view name);
-
-// The file name suffix of `format`, with its dot.
-std::string_view PictureSuffix(PictureFormat format);
-
-// Whether `format` writes a file per function (SVG, PNG) rather than one
-// per source file.
-bool IsPerFunction(PictureFormat format);
-
-inline constexpr double kDefaultPngScale = 2;
-
-struct PictureOptions {
-  PictureFormat format = PictureFormat::kSvg;
-  int width = kWidthBudget;  // the layout's column budget, as for text
-  IfLabels labels = IfLabels::kLetters;
-  double scale = kDefaultPngScale;  // PNG only
-  // When not empty, only these functions (IsChosen).
-  std::vector<std::string> only_functions;
-  // When not 0, only the function whose declaration starts on this line
-  // (so that one of several overloads can be chosen).
-  int only_line = 0;
-  // Past this, bodies are drawn without structure (see
-  // EngineBodyConverter), in time near their size.
-  DrawDeadline deadline = DrawDeadline::max();
+// Where the pictures of one source go.
+class PictureSink {
+ public:
+  virtual ~PictureSink() = default;
+  // SVG, PNG: one file, a function's picture or one part of it.
+  virtual void AddFile(const std::string& name, std::string bytes) = 0;
+  // PDF, HTML, LaTeX: the document's next bytes.
+  virtual void AddBytes(std::string_view bytes) = 0;
 };
 
-// A chosen function as indexes and titles show it.
-struct ChosenFunction {
-  // Its name (PrintableUtf8), or its declaration when the name is hidden.
-  std::string name;
-  // The declaration as one line (DeclarationHeading).
-  std::string declaration;
-  int line = 0;  // where the declaration starts, from 1
-  bool closed = false;
-  // SafeFunctionFileName of the name as written: how its picture file is
-  // named, without the suffix.
-  std::string file_stem;
-};
-
-// `declaration` as one printable line: every run of blanks and line ends
-// one space, none at either end, what is not printable UTF-8 replaced.
-std::string DeclarationHeading(std::string_view declaration);
-
-// A function's name made safe for file systems, as PictureFile.name
-// starts.
-std::string SafeFunctionFileName(std::string_view name);
-
-// What indexes and titles show of `function`.
-ChosenFunction DescribeFunction(const FoundFunction& function);
-
-// Whether `function` is one that `options` choose by line (only_line);
-// the walk has already chosen by name.
-bool IsChosenLine(const FoundFunction& function, int only_line);
-
-struct PictureFile {
-  // Per function: the function's name made safe for file systems (every
-  // byte but letters, digits, `_`, `-`, `~` and `.` as `_`, `::` as `.`,
-  // never starting with `.`, at most 200 bytes; "function" when the
-  // declaration hides it), then `.LINE` when another function of the same
-  // source gets the same name, then the suffix: `f.svg`, `A.f.42.png`.
-  // Per source file: empty.
-  std::string name;
-  std::string bytes;
-};
-
-struct PictureResult {
-  std::vector<PictureFile> files;
-  // Every chosen function in source order: its name (or declaration when
-  // the name is hidden), as an index lists it.
-  std::vector<std::string> functions;
-  // The same functions with their declarations and lines.
+struct PictureReport {
+  // Every chosen function in source order, closed or not.
   std::vector<ChosenFunction> chosen;
-  // The declaration lines of bodies that never close. They get no
-  // picture; a PDF page, the HTML page and the LaTeX document say so.
-  std::vector<int> unclosed_lines;
+  // The functions whose picture could not be made, each "NAME: reason" (a
+  // picture too large to draw as pixels, or a fault of drawing); every
+  // other picture was made. A document says so in the function's place.
+  std::vector<std::string> failures;
 };
 
-// Draws every function of `source` (read as UTF-8) that options choose,
-// each at options.width. `title` names the source in documents (PDF page
-// titles are the declarations; the HTML page and the LaTeX document are
-// headed by `title`). Throws Exception when a PNG would be too large.
-PictureResult DrawPictures(std::string_view source, std::string_view title,
-                           const PictureOptions& options);
+// Draws every function of `source` (UTF-8) that `options` choose as
+// options.format into `sink`, one at a time in source order.
+// SVG and PNG: a file per closed function, named PictureStems + suffix
+// (`f.svg`, `A.f.42.png`, `f.7.31.svg`); with options.split a picture
+// taller than kMaxSvgPartHeight or a PNG part (PngPartHeight) is cut
+// between rows into parts `STEM.KofN.SUFFIX`, each saying where it goes
+// on; a PNG past kMaxPngPixels in all fails. Each picture is headed by its
+// function's declaration.
+// PDF, HTML, LaTeX: one document headed (HTML, LaTeX) by `title`, a
+// function after another.
+// Throws what the sink throws, and Exception when a document cannot be
+// made at all (cairo fails).
+PictureReport WritePictures(std::string_view source, std::string_view title,
+                            const PictureOptions& options, PictureSink& sink);
+
+// Hears of each diagram a PDF receives, with the title it is headed by (a
+// figure of no height for a function without one).
+using PdfPageVisitor =
+    std::function<void(const std::string& title, const Figure& figure)>;
+
+// WritePictures for options.format kPdf that also hands each diagram to
+// `also`, as it is added: so that the diagrams of many sources can go into
+// one more document without being drawn twice.
+PictureReport WritePdfPictures(std::string_view source,
+                               const PictureOptions& options, PictureSink& sink,
+                               const PdfPageVisitor& also);
 
 // Hears of each chosen function and its picture's bytes (empty when the
 // body never closes).
@@ -109,17 +68,27 @@ using PictureVisitor =
     std::function<void(const ChosenFunction& function, std::string bytes)>;
 
 // Draws every function of `source` that options choose as options.format
-// (kSvg or kPng), the same bytes DrawPictures gives it, one at a time in
-// source order, and hands each to `each` before the next is drawn. `each`
-// may throw to end the walk. Throws what DrawPictures throws.
+// (kSvg or kPng) as one file each (never in parts: options.split is not
+// read), and hands each to `each` before the next is drawn. `each` may
+// throw to end the walk. Throws PictureTooLarge for a PNG that cannot be
+// one file.
 void DrawEachPicture(std::string_view source, const PictureOptions& options,
                      const PictureVisitor& each);
 
-// The functions of `source` that `only_functions` and `only_line` choose,
-// without drawing them: cheap next to drawing.
-std::vector<ChosenFunction> ListChosenFunctions(
-    std::string_view source, const std::vector<std::string>& only_functions,
-    int only_line);
+struct PictureFile {
+  std::string name;  // SVG, PNG: as WritePictures names it; else empty
+  std::string bytes;
+};
+
+struct PictureResult {
+  std::vector<PictureFile> files;  // one for a document
+  PictureReport report;
+};
+
+// WritePictures into memory: for tests and for answers that are sent
+// whole.
+PictureResult DrawPictures(std::string_view source, std::string_view title,
+                           const PictureOptions& options);
 
 }  // namespace qvb
 

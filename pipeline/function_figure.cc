@@ -1,0 +1,29 @@
+#include "pipeline/function_figure.h"
+
+#include <utility>
+
+#include "engine/diagram_engine.h"
+#include "picture/din_figure.h"
+#include "protocol/byte_units.h"
+
+namespace qvb {
+
+DiagramLayout LayOutFunction(const FoundFunction& f,
+                             const PictureOptions& options) {
+  return LayOutDiagram(Widen(f.body_text), options.width,
+                       DrawTimeLimitBefore(options.deadline));
+}
+
+Figure DrawFunctionFigure(const FoundFunction& f,
+                          const PictureOptions& options) {
+  DiagramLayout layout = LayOutFunction(f, options);
+  if (options.style == PictureStyle::kDin) {
+    const StatementTree tree = std::move(layout.tree);
+    layout = DiagramLayout();
+    return MakeDinFigure(tree, f.body_text, options.width, {options.labels});
+  }
+  layout.tree = StatementTree();
+  return MakeFigure(layout, f.body_text, {options.labels});
+}
+
+}  // namespace qvb
