@@ -133,7 +133,8 @@ const std::set<std::string, std::less<>> kTexWords = {"documentclass",
                                                       "textendash",
                                                       "textemdash",
                                                       "textquotedblleft",
-                                                      "textquotedblright"};
+                                                      "textquotedblright",
+                                                      "frenchspacing"};
 
 // A TeX input line longer than this cannot be read by pdflatex (its buffer
 // is 200,000 bytes); ours stay far below.

@@ -2,133 +2,70 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
-#include "engine/layout.h"
+#include "picture/tex_box.h"
+#include "picture/tex_geometry.h"
+#include "picture/tex_layout.h"
+#include "picture/tex_pages.h"
+#include "picture/tex_struktex.h"
+#include "picture/tex_text.h"
 #include "platform/utf8.h"
 
 namespace qvb {
 namespace {
 
-// struktex measures in whole millimetres. A column of \small typewriter
-// text is about 1.7 mm; the text block of an A4 page with 15 mm margins is
-// 180 mm wide.
-constexpr double kColumnMm = 1.7;
-constexpr int kMaxWidthMm = 180;
-// A row of the text diagram, text or line, comes out at about this height.
-constexpr double kRowMm = 3.4;
+// Characters of a line of the document's typewriter headings: the text
+// width over the advance of 9 pt type, and of the title's 14.4 pt.
+constexpr int kHeadingColumns = 108;
+constexpr int kTitleColumns = 64;
+// What a page holds beside a piece of a diagram, in struktex's units: a
+// heading line, a note between pieces, and room for the glue between
+// paragraphs.
+constexpr int kHeadingSkip = 3500;
+constexpr int kNoteHeight = 4600;
+constexpr int kPageSlack = 6000;
 
-class StructureWriter {
- public:
-  StructureWriter(std::string_view body, IfLabels labels, std::string& out)
-      : body_(body), labels_(labels), out_(out) {}
+// `text` in lines of at most `columns`, each escaped, on lines of their
+// own, broken with \newline.
+std::string BrokenLines(std::string_view text, int columns, int* count) {
+  const std::string display = TexDisplayText(text);
+  const std::vector<TexLine> lines = WrapTexLines(display, columns);
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += "\\newline\n";
+    out += TexEscape(std::string_view(display).substr(
+        lines[i].begin, lines[i].end - lines[i].begin));
+  }
+  if (count != nullptr) *count = static_cast<int>(lines.size());
+  return out;
+}
 
-  void Sequence(const Node* n) {
-    if (n->children.empty()) {
-      out_ += "\\assign{}\n";
-      return;
+void AppendDiagram(const TexDiagram& d, int heading_height, TexMarks marks,
+                   TexBoxes& boxes, std::string& out) {
+  const int page = kTexPageHeight - kPageSlack - 1000;
+  const std::vector<std::vector<TexBox*>> pieces =
+      CutTexDiagram(d.items, page - heading_height - kNoteHeight,
+                    page - 2 * kNoteHeight, marks, boxes);
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    if (k > 0) {
+      out +=
+          "\\par\\noindent\\textit{(continued from the previous diagram)}"
+          "\\par\\nobreak\n";
     }
-    for (const Node* c : n->children) Element(c);
-  }
-
- private:
-  std::string Text(Span s) const {
-    const uint32_t end =
-        std::min<uint32_t>(s.end, static_cast<uint32_t>(body_.size()));
-    if (s.begin >= end) return {};
-    return "\\texttt{" + TexEscape(body_.substr(s.begin, end - s.begin)) + "}";
-  }
-
-  void Element(const Node* n) {
-    switch (n->kind) {
-      case NodeKind::kText:
-        Simple(n);
-        break;
-      case NodeKind::kSequence:
-        Sequence(n);
-        break;
-      case NodeKind::kIf: {
-        // The split as a ratio of small whole numbers, as struktex takes it.
-        const int width = std::max(1, n->width);
-        const int left = std::clamp((6 * n->split + width / 2) / width, 1, 5);
-        const auto [yes, no] = IfMarks(labels_);
-        out_ += "\\ifthenelse{" + std::to_string(left) + "}{" +
-                std::to_string(6 - left) + "}{" + Text(n->text) + "}{" +
-                std::string(yes) + "}{" + std::string(no) + "}\n";
-        Sequence(n->children[0]);
-        out_ += "\\change\n";
-        Sequence(n->children[1]);
-        out_ += "\\ifend\n";
-        break;
-      }
-      case NodeKind::kHeaded:
-        out_ += "\\while{" + Text(n->text) + "}\n";
-        Sequence(n->children[0]);
-        out_ += "\\whileend\n";
-        break;
-      case NodeKind::kDoWhile:
-        out_ += "\\until{" + Text(n->tail) + "}\n";
-        Sequence(n->children[0]);
-        out_ += "\\untilend\n";
-        break;
-      case NodeKind::kMulti:
-        Multi(n);
-        break;
-      case NodeKind::kNested:
-        // struktex has no diagram inside a cell: each body stands behind
-        // the bar of a block headed by the text before it, as a macro's
-        // block does, and the text after it follows.
-        for (size_t i = 0; i < n->children.size(); ++i) {
-          out_ += "\\while{" + Text(i == 0 ? n->text : n->after[i - 1]) + "}\n";
-          Sequence(n->children[i]);
-          out_ += "\\whileend\n";
-        }
-        out_ += "\\assign{" + Text(n->after.back()) + "}\n";
-        break;
+    const int64_t height = (TexStackHeight(pieces[k]) + 999) / 1000 + 1;
+    out += "\\noindent\\begin{struktogramm}(" + std::to_string(d.width / 1000) +
+           "," + std::to_string(height) + ")\n";
+    WriteStruktex(pieces[k], marks, out);
+    out += "\\end{struktogramm}\\par\n";
+    if (k + 1 < pieces.size()) {
+      out +=
+          "\\nobreak\\noindent\\textit{(continued in the next diagram)}"
+          "\\par\n";
     }
   }
-
-  void Simple(const Node* n) {
-    if (n->is_directive) {
-      out_ += "\\assign{\\colorbox[gray]{0.9}{" + Text(n->text) + "}}\n";
-    } else if (n->is_raw) {
-      out_ += "\\assign{\\textsl{" + Text(n->text) + "}}\n";
-    } else if (n->is_jump) {
-      out_ += "\\exit{" + Text(n->text) + "}\n";
-    } else {
-      out_ += "\\assign{" + Text(n->text) + "}\n";
-    }
-  }
-
-  void Multi(const Node* n) {
-    const size_t count = std::max<size_t>(n->groups.size(), 1);
-    for (size_t i = 0; i < n->groups.size(); ++i) {
-      const Group& g = n->groups[i];
-      std::string labels;
-      for (Span l : g.labels) {
-        if (!labels.empty()) labels += ' ';
-        labels += Text(l);
-      }
-      if (i == 0) {
-        // A header of fixed height: struktex's own grows with the width.
-        out_ += "\\case[8]{" + std::to_string(count) + "}{" +
-                std::to_string(count) + "}{" + Text(n->text) + "}{" + labels +
-                "}\n";
-      } else {
-        out_ += "\\switch{" + labels + "}\n";
-      }
-      Sequence(g.body);
-      if (g.falls_through) out_ += "\\assign{\\textit{(falls through)}}\n";
-    }
-    if (n->groups.empty()) {
-      out_ += "\\case{1}{1}{" + Text(n->text) + "}{}\n\\assign{}\n";
-    }
-    out_ += "\\caseend\n";
-  }
-
-  std::string_view body_;
-  IfLabels labels_;
-  std::string& out_;
-};
+}
 
 }  // namespace
 
@@ -210,6 +147,11 @@ std::string TexEscape(std::string_view text) {
 
 TexDocument::TexDocument(std::string_view title, IfLabels labels)
     : labels_(labels) {
+  // 9 pt type on a baseline skip of exactly 4 mm (struktex's fixed indent
+  // of a loop's body is one baseline skip, so it is 4 mm too), every blank
+  // as wide as a character (without \frenchspacing typewriter type doubles
+  // the one after `:` or `.`); the labels of an if stand at its outer
+  // sides, where the diagonals leave room.
   out_ =
       "\\documentclass[a4paper]{article}\n"
       "\\usepackage[T1]{fontenc}\n"
@@ -217,31 +159,43 @@ TexDocument::TexDocument(std::string_view title, IfLabels labels)
       "\\usepackage{lmodern}\n"
       "\\usepackage[margin=15mm]{geometry}\n"
       "\\usepackage[gray]{xcolor}\n"
-      "\\usepackage[pict2e]{struktex}\n"
+      "\\usepackage[pict2e,fixedindent,outer]{struktex}\n"
       "\\setlength{\\parindent}{0pt}\n"
       "\\begin{document}\n"
-      "\\small\n"
+      "\\fontsize{9}{11.3811}\\selectfont\\frenchspacing\n"
       "\\section*{\\texttt{" +
-      TexEscape(title) + "}}\n";
+      BrokenLines(title, kTitleColumns, nullptr) + "}}\n";
 }
 
 void TexDocument::AddFunction(std::string_view declaration,
                               const DiagramLayout& layout,
                               std::string_view body) {
-  out_ += "\\subsection*{\\texttt{" + TexEscape(declaration) + "}}\n";
+  int lines = 0;
+  out_ += "\\par\\medskip\\noindent\\textbf{\\texttt{" +
+          BrokenLines(declaration, kHeadingColumns, &lines) +
+          "}}\\par\\nobreak\n";
   const Node* root = layout.tree.root();
   if (!root) {
-    out_ += "(body too large to draw)\n\n";
+    out_ += "(body too large to draw)\\par\n";
     return;
   }
-  const int width = std::clamp(static_cast<int>(layout.width * kColumnMm + 0.5),
-                               40, kMaxWidthMm);
-  const int height = std::max(10, static_cast<int>(layout.height * kRowMm));
-  out_ += "\\begin{struktogramm}(" + std::to_string(width) + "," +
-          std::to_string(height) + ")\n";
-  StructureWriter(body, labels_, out_).Sequence(root);
-  out_ += "\\end{struktogramm}\n\n";
+  const auto [yes, no] = IfMarks(labels_);
+  const TexMarks marks{yes, no};
+  TexBoxes boxes;
+  const std::vector<TexDiagram> diagrams = LayOutTex(root, body, marks, boxes);
+  for (const TexDiagram& d : diagrams) {
+    int heading = std::max(lines, 1) * kTexLine + kHeadingSkip;
+    if (d.block > 0) {
+      out_ += "\\par\\medskip\\noindent\\textit{Block " +
+              std::to_string(d.block) +
+              ", drawn apart from the diagram above:}\\par\\nobreak\n";
+      heading = kTexLine + kHeadingSkip;
+    }
+    AppendDiagram(d, heading, marks, boxes, out_);
+  }
 }
+
+std::string TexDocument::Take() { return std::exchange(out_, {}); }
 
 std::string TexDocument::Finish() {
   out_ += "\\end{document}\n";

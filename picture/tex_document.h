@@ -1,5 +1,9 @@
 // A LaTeX document of diagrams drawn with the struktex package, one
-// struktogramm per function, compilable by pdflatex.
+// struktogramm per function, compilable by pdflatex. Every size declared is
+// computed from the text (see tex_geometry.h); a diagram higher than a page
+// is cut into consecutive struktogramms (tex_pages.h), one deeper than the
+// page is wide draws its deepest statements as diagrams of their own
+// (tex_layout.h).
 #ifndef QVB_PICTURE_TEX_DOCUMENT_H_
 #define QVB_PICTURE_TEX_DOCUMENT_H_
 
@@ -28,7 +32,11 @@ class TexDocument {
   void AddFunction(std::string_view declaration, const DiagramLayout& layout,
                    std::string_view body);
 
-  // The document's text. Call once.
+  // The text written since the last call, which this forgets, so that a
+  // document of many functions can be written out as it grows.
+  std::string Take();
+
+  // The rest of the document's text. Call once, last.
   std::string Finish();
 
  private:
