@@ -1,6 +1,7 @@
 #include "picture/figure.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/layout.h"
 #include "platform/utf8.h"
@@ -157,6 +158,13 @@ void AddBlockShapes(const DrawnBlock& b, size_t index, const Geometry& g,
   }
 }
 
+// The characters that change the direction of the text around them: the
+// embeddings, overrides and isolates, and the marks.
+bool IsBidiControl(char32_t cp) {
+  return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) ||
+         cp == 0x200E || cp == 0x200F || cp == 0x061C;
+}
+
 size_t CharCount(std::string_view utf8) {
   size_t count = 0;
   for (size_t i = 0; i < utf8.size(); i += DecodeUtf8At(utf8, i).length) {
@@ -253,6 +261,14 @@ std::string PrintableUtf8(std::string_view bytes, bool keep_tabs) {
         (cp < 0x20 && !(keep_tabs && cp == '\t')) || (cp >= 0x7F && cp < 0xA0);
     if (!c.well_formed || control) {
       AppendUtf8(U'\uFFFD', out);
+    } else if (IsBidiControl(cp)) {
+      // Shown, not obeyed: a control that reorders what follows it would
+      // let a string look other than what it holds.
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+      out += "\u27E8";
+      out += name;
+      out += "\u27E9";
     } else {
       out.append(bytes.substr(i, c.length));
     }

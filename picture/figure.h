@@ -102,7 +102,9 @@ Figure WithHeading(Figure figure, std::string_view heading);
 
 // `bytes` as UTF-8 that any picture or page can show: what is not
 // well-formed and every control character (but a tab when `keep_tabs`) as
-// U+FFFD.
+// U+FFFD, and a character that changes the direction of the text around
+// it (U+202A-U+202E, U+2066-U+2069, U+200E, U+200F, U+061C) named, as
+// "⟨U+202E⟩", so that no text shows other than what it holds.
 std::string PrintableUtf8(std::string_view bytes, bool keep_tabs = false);
 
 // The two marks for `labels`: true first.

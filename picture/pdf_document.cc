@@ -197,7 +197,9 @@ void PdfDocument::AddDiagram(const Figure& figure, std::string_view title) {
     s.Check("cannot draw the PDF");
     return;
   }
-  if (title_height + kGap + drawn <= room || figure.height <= 0) {
+  // A page of `fit` is as tall as what it holds, which must not be cut for
+  // the rounding of its own sum.
+  if (title_height + kGap + drawn <= room + 0.01 || figure.height <= 0) {
     s.NewPage(size);
     s.Bookmark(title, kPageMargin);
     s.DrawTitle(title, kPageMargin, content);

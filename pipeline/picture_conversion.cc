@@ -68,9 +68,15 @@ void PngFiles(const Figure& figure, const std::string& stem,
                           " pixels, wider than a PNG is drawn: use svg or "
                           "pdf, or a smaller scale");
   }
+  auto png = [&](const Figure& f) {
+    if (options.reserve_pixels) {
+      options.reserve_pixels(PngPixels(f.width, f.height, scale));
+    }
+    return WritePng(f, scale);
+  };
   const double part = PngPartHeight(figure.width, scale);
   if (figure.height <= part) {
-    sink.AddFile(stem + ".png", WritePng(figure, scale));
+    sink.AddFile(stem + ".png", png(figure));
     return;
   }
   if (!options.split) {
@@ -80,7 +86,7 @@ void PngFiles(const Figure& figure, const std::string& stem,
                           "or pdf, or a smaller scale");
   }
   InParts(figure, part, [&](const Figure& piece, const std::string& name) {
-    sink.AddFile(stem + name + ".png", WritePng(piece, scale));
+    sink.AddFile(stem + name + ".png", png(piece));
   });
 }
 

@@ -3,6 +3,8 @@
 #ifndef QVB_PIPELINE_PICTURE_OPTIONS_H_
 #define QVB_PIPELINE_PICTURE_OPTIONS_H_
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +60,9 @@ struct PictureOptions {
   // Past this, bodies are drawn without structure (see
   // EngineBodyConverter), in time near their size.
   DrawDeadline deadline = DrawDeadline::max();
+  // When set, told the pixels of each PNG (or part) before its pixels are
+  // made, so that a service can count their memory; may throw to refuse.
+  std::function<void(int64_t pixels)> reserve_pixels;
 };
 
 }  // namespace qvb

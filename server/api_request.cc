@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "picture/png_picture.h"
 #include "platform/utf8.h"
 
 namespace qvb {
@@ -17,9 +18,20 @@ constexpr int kMaxWidth = 1000;
 // events, and often enough that no body outruns its deadline by much.
 constexpr unsigned kEventsPerClockRead = 4096;
 
-enum class Field { kSource, kFormat, kWidth, kFunction, kLine, kLabels };
+enum class Field {
+  kSource,
+  kFormat,
+  kWidth,
+  kFunction,
+  kLine,
+  kLabels,
+  kStyle,
+  kScale,
+  kPaper
+};
 constexpr const char* kFieldNames[] = {"source",   "format", "width",
-                                       "function", "line",   "labels"};
+                                       "function", "line",   "labels",
+                                       "style",    "scale",  "paper"};
 constexpr int kFieldCount = sizeof kFieldNames / sizeof kFieldNames[0];
 
 std::string Quoted(std::string_view field) {
@@ -69,6 +81,14 @@ class RequestReader : public nlohmann::json_sax<Json> {
     WholeNumber(value < -kFar ? -kFar : value);
     return true;
   }
+  // Only "scale" takes a fraction; a whole number is one too.
+  void Number(double value) {
+    if (field_ != Field::kScale) Mistyped();
+    if (!(value >= kMinPngScale && value <= kMaxPngScale)) {
+      throw ApiRefusal{400, "\"scale\" must be from 0.25 to 8"};
+    }
+    request_.scale = value;
+  }
   bool number_unsigned(number_unsigned_t value) override {
     Tick();
     if (!InValue()) NotAnObject();
@@ -76,8 +96,11 @@ class RequestReader : public nlohmann::json_sax<Json> {
     WholeNumber(static_cast<int64_t>(value > kFar ? kFar : value));
     return true;
   }
-  bool number_float(number_float_t, const string_t&) override {
-    return Scalar();
+  bool number_float(number_float_t value, const string_t&) override {
+    Tick();
+    if (!InValue()) NotAnObject();
+    Number(value);
+    return true;
   }
   bool string(string_t& value) override {
     Tick();
@@ -152,6 +175,8 @@ class RequestReader : public nlohmann::json_sax<Json> {
     if (field_ == Field::kWidth || field_ == Field::kLine) {
       throw ApiRefusal{400, name + " must be a whole number"};
     }
+    if (field_ == Field::kScale)
+      throw ApiRefusal{400, name + " must be a number"};
     throw ApiRefusal{400, name + " must be a string"};
   }
 
@@ -161,7 +186,8 @@ class RequestReader : public nlohmann::json_sax<Json> {
     }
     throw ApiRefusal{400, "unknown field " + Quoted(PrintableUtf8(name)) +
                               ": a request has source, format, width, "
-                              "function, line and labels"};
+                              "function, line, labels, style, scale and "
+                              "paper"};
   }
 
   ApiFormat FormatNamed(std::string_view name) const {
@@ -192,8 +218,26 @@ class RequestReader : public nlohmann::json_sax<Json> {
         request_.labels =
             value == "de" ? IfLabels::kGerman : IfLabels::kEnglish;
         return;
+      case Field::kStyle: {
+        const std::optional<PictureStyle> style = ParsePictureStyle(value);
+        if (!style) {
+          throw ApiRefusal{400, "\"style\" must be \"din\" or \"rows\""};
+        }
+        request_.style = *style;
+        return;
+      }
+      case Field::kPaper: {
+        const std::optional<Paper> paper = ParsePaper(value);
+        if (!paper) {
+          throw ApiRefusal{400,
+                           "\"paper\" must be \"a4\", \"letter\" or \"fit\""};
+        }
+        request_.paper = *paper;
+        return;
+      }
       case Field::kWidth:
       case Field::kLine:
+      case Field::kScale:
         Mistyped();
     }
   }
@@ -210,6 +254,8 @@ class RequestReader : public nlohmann::json_sax<Json> {
         throw ApiRefusal{400, "\"line\" must be a line number, from 1"};
       }
       request_.line = static_cast<int>(value);
+    } else if (field_ == Field::kScale) {
+      Number(static_cast<double>(value));
     } else {
       Mistyped();
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "picture/figure.h"
+#include "pipeline/picture_options.h"
 
 namespace qvb {
 
@@ -31,6 +32,9 @@ struct ApiRequest {
   std::optional<std::string> function;
   int line = 0;  // 0: any line
   IfLabels labels = IfLabels::kLetters;
+  PictureStyle style = PictureStyle::kDin;
+  double scale = kDefaultPngScale;
+  Paper paper = Paper::kA4;
 };
 
 // When a request must be done by; past it, the work ends with
@@ -45,6 +49,9 @@ using ApiDeadline = std::chrono::steady_clock::time_point;
 //   "function" string
 //   "line"     whole number from 1
 //   "labels"   "de" or "en"
+//   "style"    "din" or "rows"
+//   "scale"    number from 0.25 to 8 (PNG)
+//   "paper"    "a4", "letter" or "fit" (PDF)
 // each at most once. Throws ApiRefusal 400 naming the first fault in the
 // order the body holds them: not UTF-8 (the byte and its offset), not
 // JSON (the parser's message), not an object, an unknown or repeated

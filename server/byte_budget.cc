@@ -22,6 +22,20 @@ bool ByteBudget::TryAcquireFor(size_t bytes, std::chrono::milliseconds wait) {
   return true;
 }
 
+bool ByteBudget::TryAcquireBesideFor(size_t held, size_t bytes,
+                                     std::chrono::milliseconds wait) {
+  held = Clamp(held);
+  bytes = Clamp(bytes);
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!freed_.wait_for(lock, wait, [&] {
+        return in_use_ <= held || in_use_ + bytes <= capacity_;
+      })) {
+    return false;
+  }
+  in_use_ += bytes;
+  return true;
+}
+
 void ByteBudget::Charge(size_t bytes) {
   bytes = Clamp(bytes);
   std::lock_guard<std::mutex> lock(mutex_);

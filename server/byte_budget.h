@@ -25,6 +25,11 @@ class ByteBudget {
   // As Acquire, but waits at most `wait`; returns false (having taken
   // nothing) when the budget did not free up in time.
   bool TryAcquireFor(size_t bytes, std::chrono::milliseconds wait);
+  // As TryAcquireFor, for a caller that already holds `held` (as
+  // Acquire(`held`) took it): it also gets through when nothing but its
+  // own share is in use, so that it never waits for itself.
+  bool TryAcquireBesideFor(size_t held, size_t bytes,
+                           std::chrono::milliseconds wait);
   // Takes `bytes` (at most the capacity) at once, even past the capacity:
   // for memory already held, such as an answer waiting for a slow reader,
   // that new work must wait behind. Thread-safe.

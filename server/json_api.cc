@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "picture/png_picture.h"
 #include "pipeline/function_texts.h"
 #include "pipeline/picture_conversion.h"
 #include "platform/errors.h"
@@ -73,6 +74,9 @@ PictureOptions PictureOptionsOf(const ApiRequest& request, PictureFormat format,
                                 ApiDeadline deadline) {
   PictureOptions options;
   options.deadline = deadline;
+  options.style = request.style;
+  options.scale = request.scale;
+  options.paper = request.paper;
   options.format = format;
   options.width = request.width;
   options.labels = request.labels;
@@ -191,7 +195,31 @@ PlainAnswer FileAnswer(std::string_view content_type, std::string name,
   return answer;
 }
 
-PlainAnswer Picture(const ApiRequest& request, ApiDeadline deadline) {
+// Holds the budget a PNG's pixels took while the PNG is made.
+class PixelLease {
+ public:
+  PixelLease(const PixelBudget& pixels, size_t held, int64_t count)
+      : budget_(pixels.budget), bytes_(static_cast<size_t>(count) * 4) {
+    if (!budget_->TryAcquireBesideFor(held, bytes_, pixels.wait)) {
+      budget_ = nullptr;
+      throw Refusal{503,
+                    "the server is busy with other conversions: try again "
+                    "in a few seconds"};
+    }
+  }
+  ~PixelLease() {
+    if (budget_ != nullptr) budget_->Release(bytes_);
+  }
+  PixelLease(const PixelLease&) = delete;
+  PixelLease& operator=(const PixelLease&) = delete;
+
+ private:
+  ByteBudget* budget_;
+  size_t bytes_;
+};
+
+PlainAnswer Picture(const ApiRequest& request, ApiDeadline deadline,
+                    const PixelBudget& pixels, size_t held) {
   const std::vector<ChosenFunction> chosen =
       ListChosenFunctions(request.source, OnlyFunctions(request), request.line);
   if (request.format == ApiFormat::kPdf) {
@@ -223,13 +251,21 @@ PlainAnswer Picture(const ApiRequest& request, ApiDeadline deadline) {
     return FileAnswer(kTextContentType, f.file_stem + ".txt", std::move(bytes));
   }
   const bool svg = request.format == ApiFormat::kSvg;
-  DrawEachPicture(
-      request.source,
-      PictureOptionsOf(request, svg ? PictureFormat::kSvg : PictureFormat::kPng,
-                       deadline),
-      [&](const ChosenFunction&, std::string drawn) {
-        bytes = std::move(drawn);
-      });
+  PictureOptions options = PictureOptionsOf(
+      request, svg ? PictureFormat::kSvg : PictureFormat::kPng, deadline);
+  // A PNG's pixels are its memory while it is painted: counted beside the
+  // request's own share, which holds only what drawing it takes.
+  std::optional<PixelLease> lease;
+  if (pixels.budget != nullptr) {
+    options.reserve_pixels = [&](int64_t count) {
+      lease.reset();
+      lease.emplace(pixels, held, count);
+    };
+  }
+  DrawEachPicture(request.source, options,
+                  [&](const ChosenFunction&, std::string drawn) {
+                    bytes = std::move(drawn);
+                  });
   CheckDeadline(deadline);
   return FileAnswer(svg ? "image/svg+xml" : "image/png",
                     f.file_stem + (svg ? ".svg" : ".png"), std::move(bytes));
@@ -244,6 +280,8 @@ PlainAnswer Guarded(Answer answer) {
     return JsonErrorAnswer(refusal.status, refusal.message);
   } catch (const std::bad_alloc&) {
     return JsonErrorAnswer(503, kOutOfMemory);
+  } catch (const PictureTooLarge& e) {
+    return JsonErrorAnswer(413, e.what());
   } catch (const Exception& e) {
     // The drawing's own limits (a PNG too large to paint): the request
     // asked for more than can be drawn.
@@ -265,9 +303,11 @@ PlainAnswer AnswerConvertCall(const PlainRequest& plain, ApiDeadline deadline) {
   });
 }
 
-PlainAnswer AnswerPictureCall(const PlainRequest& plain, ApiDeadline deadline) {
+PlainAnswer AnswerPictureCall(const PlainRequest& plain, ApiDeadline deadline,
+                              PixelBudget pixels) {
   return Guarded([&] {
-    return Picture(ReadRequest(plain, /*picture=*/true, deadline), deadline);
+    return Picture(ReadRequest(plain, /*picture=*/true, deadline), deadline,
+                   pixels, plain.body.size() * kApiBytesPerBodyByte);
   });
 }
 

@@ -6,11 +6,13 @@
 #ifndef QVB_SERVER_JSON_API_H_
 #define QVB_SERVER_JSON_API_H_
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "server/api_request.h"
+#include "server/byte_budget.h"
 #include "server/plain_http.h"
 
 namespace qvb {
@@ -58,15 +60,29 @@ inline constexpr size_t kApiBytesPerBodyByte = 43;
 PlainAnswer AnswerConvertCall(const PlainRequest& request,
                               ApiDeadline deadline = ApiDeadline::max());
 
+// What a picture's pixels are counted against: the budget the request's
+// own share (its body times kApiBytesPerBodyByte) was taken from, and how
+// long to wait for room.
+struct PixelBudget {
+  ByteBudget* budget = nullptr;  // null: pixels are not counted
+  std::chrono::milliseconds wait{std::chrono::seconds(30)};
+};
+
 // Answers a POST on kPicturePath: the same request, "format" one of "svg"
 // (default), "png", "pdf" or "text"; the answer is the file's bytes with
 // its Content-Type and a Content-Disposition naming it after the function
 // (SafeFunctionFileName). SVG, PNG and text show one function: 400 when
 // the request chooses more than one, or one whose body never closes; a PDF
 // holds every chosen function, a page each, at most kMaxPdfFunctions (else
-// 413). Errors as AnswerConvertCall.
+// 413). "style", "scale" (PNG) and "paper" (PDF) as `vons convert`
+// takes them. A PNG past kMaxPngPartPixels is refused with 413 (the API
+// sends one file; `vons convert -o` cuts a tall one into parts), and its
+// pixels, four bytes each, are counted against `pixels`.budget beside the
+// request's own share while it is painted: 503 (busy) when they cannot be
+// within `pixels`.wait. Errors as AnswerConvertCall.
 PlainAnswer AnswerPictureCall(const PlainRequest& request,
-                              ApiDeadline deadline = ApiDeadline::max());
+                              ApiDeadline deadline = ApiDeadline::max(),
+                              PixelBudget pixels = {});
 
 // {"error": message} as an answer of `status`.
 PlainAnswer JsonErrorAnswer(int status, std::string_view message);

@@ -153,8 +153,10 @@ PlainAnswer ServiceRoutes::Route(const PlainRequest& request, bool draining,
                                      "the API takes its requests by POST")) {
       return *refused;
     }
-    return path == kConvertPath ? AnswerConvertCall(request, deadline)
-                                : AnswerPictureCall(request, deadline);
+    return path == kConvertPath
+               ? AnswerConvertCall(request, deadline)
+               : AnswerPictureCall(request, deadline,
+                                   PixelBudget{&budget_, settings_.busy_after});
   }
   if (const WebAsset* asset = FindWebAsset(path)) {
     if (auto refused = MethodRefused(request, {"GET", "HEAD"},

@@ -11,6 +11,7 @@
   const file = document.getElementById('file');
   const width = document.getElementById('width');
   const labels = document.getElementById('labels');
+  const style = document.getElementById('style');
   const chooser = document.getElementById('function');
   const convertButton = document.getElementById('convert');
   const statusLine = document.getElementById('status');
@@ -41,6 +42,7 @@
     const columns = Number(width.value);
     body.width = width.value.trim() === '' ? null : columns;
     if (labels.value) body.labels = labels.value;
+    if (style.value) body.style = style.value;
     if (choice) {
       body.function = choice.name;
       body.line = choice.line;
@@ -257,7 +259,7 @@
     if (file.files.length) open(file.files[0]);
   });
   chooser.addEventListener('change', showChosen);
-  for (const control of [width, labels]) {
+  for (const control of [width, labels, style]) {
     control.addEventListener('change', () => { if (drawn) convert(); });
   }
   source.addEventListener('dragover', (event) => {

@@ -124,10 +124,20 @@ TEST_F(VonsPictureTest, PngAndPdfHoldWhatTheDiagramsShow) {
   EXPECT_EQ(uint8_t(twice.out[19]) | (uint8_t(twice.out[18]) << 8),
             static_cast<int>(std::ceil(svg_width * 2)));
 
+  // On A4 the five diagrams share pages as they fit; with a page each, five.
   const std::string pdf = dir_ + "queue.pdf";
   r = Vons({"convert", queue, "--format", "pdf", "-o", pdf});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(Output("pdfinfo " + pdf).find("Pages:           5"),
+  const std::string info = Output("pdfinfo " + pdf);
+  EXPECT_NE(info.find("Page size:       595.28 x 841.89 pts (A4)"),
+            std::string::npos);
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  const std::string fit = dir_ + "fit.pdf";
+  ASSERT_EQ(
+      Vons({"convert", queue, "--format", "pdf", "--paper", "fit", "-o", fit})
+          .exit_code,
+      0);
+  EXPECT_NE(Output("pdfinfo " + fit).find("Pages:           5"),
             std::string::npos);
   const std::string text = Output("pdftotext -layout " + pdf + " -");
   for (const char* piece :
