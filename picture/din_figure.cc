@@ -372,8 +372,12 @@ class DinLayout {
     bool found = false;
     for (double share : {1.0, 0.75, 0.5}) {
       Header h;
+      // Narrower, but never so narrow that a word is cut that the full
+      // width keeps whole.
+      const int full = static_cast<int>((width - 2 * kPadX) / kColumnWidth);
       const int cols = std::max(
-          1, static_cast<int>(share * (width - 2 * kPadX) / kColumnWidth));
+          {1, std::min(full, wrap_.LongestPiece(text)),
+           static_cast<int>(share * (width - 2 * kPadX) / kColumnWidth)});
       wrap_.Wrap(text, cols, &h.lines);
       const double text_height = CellHeight(h.lines.size()) - kPadY;
       // The diagonals meet well below the text, so that it reads as

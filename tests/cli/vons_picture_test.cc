@@ -100,6 +100,33 @@ TEST_F(VonsPictureTest, ControlStructuresMatchTheirGoldens) {
   EXPECT_GE(compared, 4);
 }
 
+// A function of each shape the standard draws its own way (cases side by
+// side with a fall-through and default moved last, a branch too wide for
+// columns, an else-if chain, foot-tested, endless and nested loops, a
+// staircase of twelve ifs), as SVG in the default style: compared with
+// reviewed goldens under tests/data/cli/din. QVB_UPDATE_GOLDEN=1 rewrites
+// them.
+TEST_F(VonsPictureTest, StandardShapesMatchTheirGoldens) {
+  const fs::path dir = fs::path(QVB_TEST_DATA) / "cli" / "din";
+  const std::string out = dir_ + "din";
+  ProcessResult r =
+      Vons({"convert", dir / "sources", "--format", "svg", "-o", out});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  int compared = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path golden = dir / "svg" / fs::relative(entry.path(), out);
+    const std::string written = ReadFile(entry.path());
+    if (std::getenv("QVB_UPDATE_GOLDEN") != nullptr) {
+      fs::create_directories(golden.parent_path());
+      std::ofstream(golden, std::ios::binary) << written;
+    }
+    EXPECT_EQ(written, ReadFile(golden)) << golden;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 7);
+}
+
 TEST_F(VonsPictureTest, PngAndPdfHoldWhatTheDiagramsShow) {
   const std::string queue = kExamples + "/queue.c";
   ProcessResult r = Vons({"convert", queue, "--format", "png", "--scale", "1",

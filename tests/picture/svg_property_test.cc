@@ -1,5 +1,6 @@
-// Over generated bodies: every SVG is valid SVG 1.1 (xmllint against the
-// W3C's DTD, as Debian ships it) and holds every word of its body in order.
+// Over generated bodies, in both styles: every SVG is valid SVG 1.1
+// (xmllint against the W3C's DTD, as Debian ships it) and holds every word
+// of its body in order.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/diagram_engine.h"
+#include "picture/din_figure.h"
 #include "picture/figure.h"
 #include "picture/svg_picture.h"
 #include "testing/temp_dir.h"
@@ -148,6 +150,8 @@ std::string SvgText(const std::string& svg) {
   return all;
 }
 
+// In both styles: box for box as the text (rows), and in the standard's
+// form (din), which moves cases side by side and nests else-if chains.
 TEST(SvgPropertyTest, GeneratedBodiesKeepEveryWordInOrderAndAreValid) {
   TempDir dir;
   Bodies bodies(20261214);
@@ -157,20 +161,25 @@ TEST(SvgPropertyTest, GeneratedBodiesKeepEveryWordInOrderAndAreValid) {
     const int width = i % 4 == 0 ? 60 : 100;
     const DiagramLayout layout =
         LayOutDiagram(std::u16string(body.begin(), body.end()), width);
-    const std::string svg = WriteSvg(MakeFigure(layout, body, {}));
     const std::vector<std::string> want = Words(body);
-    const std::vector<std::string> got = Words(SvgText(svg));
-    // Every word of the body, in order (the drawing may add its own).
-    size_t k = 0;
-    for (size_t g = 0; g < got.size() && k < want.size(); ++g) {
-      if (got[g] == want[k]) ++k;
+    for (const char* style : {"rows", "din"}) {
+      const std::string svg =
+          WriteSvg(std::string(style) == "din"
+                       ? MakeDinFigure(layout.tree, body, width, {})
+                       : MakeFigure(layout, body, {}));
+      const std::vector<std::string> got = Words(SvgText(svg));
+      // Every word of the body, in order (the drawing may add its own).
+      size_t k = 0;
+      for (size_t g = 0; g < got.size() && k < want.size(); ++g) {
+        if (got[g] == want[k]) ++k;
+      }
+      ASSERT_EQ(k, want.size()) << style << ": missing or out of order: '"
+                                << want[k] << "' of body " << i << ":\n"
+                                << body;
+      const std::string name = std::string(style) + std::to_string(i) + ".svg";
+      dir.Write(name, svg);
+      files += " " + dir.path() + name;
     }
-    ASSERT_EQ(k, want.size())
-        << "missing or out of order: '" << want[k] << "' of body " << i << ":\n"
-        << body;
-    const std::string name = "b" + std::to_string(i) + ".svg";
-    dir.Write(name, svg);
-    files += " " + dir.path() + name;
   }
   const std::string command =
       std::string("xmllint --noout --nonet --dtdvalid ") + kSvgDtd + files;

@@ -243,12 +243,12 @@ std::vector<RefusalCase> Refusals() {
        400, "\"labels\" must be \"de\" or \"en\""},
       {"UnknownField", convert, kJson, "{" + src + ", \"widht\": 50}", 400,
        "unknown field \"widht\": a request has source, format, width, "
-       "function, line and labels"},
+       "function, line, labels, style, scale and paper"},
       // Refused as soon as it is read: what follows is never looked at.
       {"UnknownFieldBeforeBrokenJson", convert, kJson,
        "{\"k0\": 1, \"k1\": [[[ not json", 400,
        "unknown field \"k0\": a request has source, format, width, "
-       "function, line and labels"},
+       "function, line, labels, style, scale and paper"},
       {"RepeatedField", convert, kJson, "{" + src + ", " + src + "}", 400,
        "field \"source\" is given twice: a request names each field once"},
       {"FieldAsObject", convert, kJson,
@@ -401,6 +401,31 @@ TEST(JsonApiHostileTest, WorkPastTheTimeLimitIsRefused) {
             "{\"error\":\"this request takes longer to answer than the "
             "server gives one request: choose functions with \\\"function\\\" "
             "or \\\"line\\\"\"}");
+}
+
+// A PNG is one file: one too large to paint as pixels is refused with the
+// way out, whatever the drawing thread's memory would allow (a few
+// kilobytes of source at the largest width and scale once took gigabytes).
+TEST_F(JsonApiTest, PicturesPastThePixelCapAreRefused) {
+  std::string tall = "void tall(int *v) {\n";
+  for (int i = 0; i < 300; ++i) {
+    tall += "  if (v[" + std::to_string(i) + "]) v[0] = " + std::to_string(i) +
+            ";\n";
+  }
+  tall += "}\n";
+  ASSERT_LT(tall.size(), 8000u);
+  RawResponse large = Post(
+      "/api/v1/picture",
+      {{"source", tall}, {"format", "png"}, {"width", 1000}, {"scale", 8}});
+  EXPECT_EQ(large.status, 413);
+  EXPECT_THAT(large.body, HasSubstr("use svg or pdf, or a smaller scale"));
+  RawResponse small = Post(
+      "/api/v1/picture", {{"source", tall}, {"format", "png"}, {"scale", 0.5}});
+  EXPECT_EQ(small.status, 200) << small.body;
+  EXPECT_EQ(small.content_type, "image/png");
+  RawResponse bad = Post("/api/v1/picture", {{"source", tall}, {"scale", 9}});
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_EQ(bad.body, "{\"error\":\"\\\"scale\\\" must be from 0.25 to 8\"}");
 }
 
 TEST(JsonApiBusyTest, AnswersBusyWhenTheBudgetStaysTaken) {
