@@ -17,6 +17,7 @@ constexpr int kMaxCaseHeight = 120000;
 // Diagrams narrower than this look lost on the page.
 constexpr int kMinDiagramWidth = 60000;
 constexpr int kExitArrow = 5000;
+constexpr int kMaxExitLines = 3;
 constexpr std::string_view kFallsThrough = "(falls through)";
 
 int64_t Columns(std::string_view display) {
@@ -268,13 +269,21 @@ class Layouter {
     b->text = MakeCell(display, TexRowColumns(width, 0, boxed), style);
     if (style == TexTextStyle::kJump) {
       // The arrow widens with the row's height, the row's height with the
-      // lines its text takes beside the arrow.
-      for (int tries = 0; tries < 6; ++tries) {
+      // lines its text takes beside the arrow. A text of more lines than
+      // kMaxExitLines is drawn as a plain row: its arrow would be half as
+      // wide as the row is high.
+      for (int tries = 0; tries < 4; ++tries) {
         const int lines = static_cast<int>(b->text.lines.size());
+        if (lines > kMaxExitLines) break;
         const int indent = TexExitIndent(width, lines);
         if (indent == b->indent && tries > 0) break;
         b->indent = indent;
         b->text = MakeCell(display, TexRowColumns(width, indent, false), style);
+      }
+      if (static_cast<int>(b->text.lines.size()) > kMaxExitLines) {
+        b->indent = 0;
+        b->text = MakeCell(display, TexRowColumns(width, 0, false),
+                           TexTextStyle::kPlain);
       }
     }
     b->height = TexRowHeight(static_cast<int>(b->text.lines.size()), boxed);
