@@ -120,10 +120,12 @@ StatementTree WholeText(std::u16string_view body) {
 
 // Draws the body at the first depth whose diagram fits; the line and
 // block records are filled only when asked for.
+// Without `render`, only *drawn is filled: the tree, arranged.
 std::u16string Draw(std::u16string_view body_text, int width,
                     std::chrono::milliseconds time_limit,
                     std::vector<PlacedText>* trace, std::vector<Rule>* rules,
-                    std::vector<DrawnBlock>* blocks, StatementTree* drawn) {
+                    std::vector<DrawnBlock>* blocks, StatementTree* drawn,
+                    bool render = true) {
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
   // Offsets are 32-bit; no service accepts a body anywhere near this.
   if (body_text.size() > 0xFFFFFF00u) return Fallback();
@@ -131,7 +133,8 @@ std::u16string Draw(std::u16string_view body_text, int width,
     StatementTree tree = WholeText(body_text);
     TextWrapper text(body_text);
     Arrange(tree, text, width);
-    std::u16string cells = Render(tree, text, trace, rules, blocks);
+    std::u16string cells =
+        render ? Render(tree, text, trace, rules, blocks) : std::u16string();
     if (drawn) *drawn = std::move(tree);
     return cells;
   }
@@ -166,7 +169,8 @@ std::u16string Draw(std::u16string_view body_text, int width,
       // before the diagram's cells are made, which are as large.
       std::vector<Token>().swap(tokens);
       std::u16string().swap(spelt);
-      std::u16string cells = Render(tree, text, trace, rules, blocks);
+      std::u16string cells =
+          render ? Render(tree, text, trace, rules, blocks) : std::u16string();
       if (drawn) *drawn = std::move(tree);
       return cells;
     }
@@ -218,6 +222,20 @@ DiagramLayout LayOutDiagram(std::u16string_view body_text, int width,
   out.width = top.col1 + 1;
   out.height = static_cast<int>(out.cells.size() / out.width);
   return out;
+}
+
+StatementTree ArrangeDiagram(std::u16string_view body_text, int width,
+                             std::chrono::milliseconds time_limit) {
+  StatementTree tree;
+  try {
+    Draw(body_text, ClampWidth(width), time_limit, nullptr, nullptr, nullptr,
+         &tree, /*render=*/false);
+  } catch (const std::bad_alloc&) {
+    tree = StatementTree();
+  } catch (const std::length_error&) {
+    tree = StatementTree();
+  }
+  return tree;
 }
 
 }  // namespace qvb

@@ -67,6 +67,14 @@ DiagramLayout LayOutDiagram(
     std::u16string_view body_text, int width = kWidthBudget,
     std::chrono::milliseconds time_limit = kDrawTimeLimit);
 
+// The statement tree LayOutDiagram(body_text, width, time_limit) draws,
+// arranged for `width`, without drawing it as text: for pictures that
+// draw it in a form of their own, without the memory of the text's
+// cells. A tree without a root when memory runs out.
+StatementTree ArrangeDiagram(
+    std::u16string_view body_text, int width = kWidthBudget,
+    std::chrono::milliseconds time_limit = kDrawTimeLimit);
+
 // A diagram of one row holding `note` in a frame, for what cannot be drawn
 // (as the engine's own "(body too large to draw)").
 std::u16string NoteDiagram(std::u16string_view note);

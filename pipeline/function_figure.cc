@@ -16,12 +16,13 @@ DiagramLayout LayOutFunction(const FoundFunction& f,
 
 Figure DrawFunctionFigure(const FoundFunction& f,
                           const PictureOptions& options) {
-  DiagramLayout layout = LayOutFunction(f, options);
   if (options.style == PictureStyle::kDin) {
-    const StatementTree tree = std::move(layout.tree);
-    layout = DiagramLayout();
+    const StatementTree tree =
+        ArrangeDiagram(Widen(f.body_text), options.width,
+                       DrawTimeLimitBefore(options.deadline));
     return MakeDinFigure(tree, f.body_text, options.width, {options.labels});
   }
+  DiagramLayout layout = LayOutFunction(f, options);
   layout.tree = StatementTree();
   return MakeFigure(layout, f.body_text, {options.labels});
 }
