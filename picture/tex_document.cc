@@ -16,10 +16,12 @@
 namespace qvb {
 namespace {
 
-// Characters of a line of the document's typewriter headings: the text
-// width over the advance of 9 pt type, and of the title's 14.4 pt.
+// Characters of a line of a function's heading: the text width over the
+// advance of 9 pt typewriter type. The title, a file's name, is broken
+// only to keep TeX's input lines short: a path stays whole where it can, so
+// that it is found as written.
 constexpr int kHeadingColumns = 108;
-constexpr int kTitleColumns = 64;
+constexpr int kTitleColumns = 1000;
 // What a page holds beside a piece of a diagram, in struktex's units: a
 // heading line, a note between pieces, and room for the glue between
 // paragraphs.
@@ -45,9 +47,11 @@ std::string BrokenLines(std::string_view text, int columns, int* count) {
 void AppendDiagram(const TexDiagram& d, int heading_height, TexMarks marks,
                    TexBoxes& boxes, std::string& out) {
   const int page = kTexPageHeight - kPageSlack - 1000;
+  // A heading higher than half a page is broken between pages, only its
+  // last line kept with the diagram.
+  const int first = page - std::min(heading_height, page / 2) - kNoteHeight;
   const std::vector<std::vector<TexBox*>> pieces =
-      CutTexDiagram(d.items, page - heading_height - kNoteHeight,
-                    page - 2 * kNoteHeight, marks, boxes);
+      CutTexDiagram(d.items, first, page - 2 * kNoteHeight, marks, boxes);
   for (size_t k = 0; k < pieces.size(); ++k) {
     if (k > 0) {
       out +=

@@ -13,7 +13,7 @@ namespace {
 
 // A switch side by side higher than this is drawn as a chain, which can be
 // cut between pages where a \case cannot.
-constexpr int kMaxCaseHeight = 120000;
+constexpr int kMaxCaseHeight = 100000;
 // Diagrams narrower than this look lost on the page.
 constexpr int kMinDiagramWidth = 60000;
 constexpr int kExitArrow = 5000;

@@ -65,7 +65,7 @@ class Cutter {
       case TexBoxKind::kIf:
         return SplitIf(b, room, fresh);
       case TexBoxKind::kCase:
-        break;  // never higher than half a page
+        break;  // never higher than 100 mm: drawn as a chain when higher
     }
     return {};
   }
