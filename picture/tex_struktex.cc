@@ -135,7 +135,11 @@ class Writer {
 
   void Case(const TexBox* b) {
     const size_t m = b->columns.size();
-    // An odd first number makes struktex draw a V over the last column.
+    // The height is given here too: without it struktex makes the header
+    // as high as the width over the first number, and a header lower than
+    // 1 mm asks pict2e for a \line(0,0). With a height, an odd first number
+    // makes struktex draw a V over the last column, an even one a diagonal
+    // across.
     out_ += "\\case[" + std::to_string(b->head / 1000) + "]{" +
             (b->vee ? "1" : "2") + "}{" + std::to_string(m) + "}{";
     OneLine(b->text);
