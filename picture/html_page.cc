@@ -145,15 +145,33 @@ HtmlPageWriter::HtmlPageWriter(std::string_view title, std::string_view source,
   write_(out);
 }
 
-void HtmlPageWriter::AddFunction(const HtmlFunction& f) {
+void HtmlPageWriter::BeginFunction(const HtmlFunction& f) {
   const size_t k = index_++;
-  const std::string prefix = HtmlIdPrefix(k);
   std::string out;
   Outside(source_, lines_, next_, f.first_line - 1, out);
   out += "<section class=\"fn\" id=\"f" + std::to_string(k) + "\">\n<h2><code>";
   Escaped(f.declaration, out);
   out += "</code></h2>\n<div class=\"pair\">\n";
-  if (f.svgs.empty()) {
+  parts_ = false;
+  label_.clear();
+  Escaped(f.name.empty() ? f.declaration : f.name, label_);
+  write_(out);
+}
+
+void HtmlPageWriter::AddDiagramPart(std::string_view svg) {
+  if (!parts_) {
+    write_("<figure class=\"diagram\" role=\"group\" aria-label=\"diagram of " +
+           label_ + "\">\n");
+    parts_ = true;
+  }
+  write_(svg);
+}
+
+void HtmlPageWriter::EndFunction(const HtmlFunction& f) {
+  std::string out;
+  if (parts_) {
+    out += "</figure>\n";
+  } else {
     out += "<p class=\"unclosed\">";
     Escaped(f.note.empty()
                 ? std::string_view("Function Syntax Error: the body never "
@@ -161,14 +179,8 @@ void HtmlPageWriter::AddFunction(const HtmlFunction& f) {
                 : std::string_view(f.note),
             out);
     out += "</p>\n";
-  } else {
-    out += "<figure class=\"diagram\" role=\"group\" aria-label=\"diagram of ";
-    Escaped(f.name.empty() ? f.declaration : f.name, out);
-    out += "\">\n";
-    for (const std::string& svg : f.svgs) out += svg;
-    out += "</figure>\n";
   }
-  Listing(source_, lines_, f, prefix, out);
+  Listing(source_, lines_, f, HtmlIdPrefix(index_ - 1), out);
   out += "</div>\n</section>\n";
   next_ = std::max(next_, f.last_line + 1);
   write_(out);

@@ -19,12 +19,7 @@ struct HtmlFunction {
   // its declaration through its closing brace.
   int first_line = 0;
   int last_line = 0;
-  // The diagram in parts cut between rows (WriteSvg with line_of set and
-  // id_prefix HtmlIdPrefix(k) for the function's index k), so that a
-  // printer breaks a long diagram between its rows; none for a body that
-  // never closes.
-  std::vector<std::string> svgs;
-  // Said in the diagram's place when there is none; empty: the body never
+  // Said in the diagram's place when it has none; empty: the body never
   // closes.
   std::string note;
   // For each source line that a block of the diagram came from, the first
@@ -48,9 +43,17 @@ class HtmlPageWriter {
   // Writes the page's head. `source` and `write` outlive the writer.
   HtmlPageWriter(std::string_view title, std::string_view source, Writer write);
 
-  // The next function, in source order; its index is the number of those
-  // added before.
-  void AddFunction(const HtmlFunction& function);
+  // The next function, in source order (its index is the number of those
+  // begun before): the text before it and its heading. Then, for a
+  // diagram, each of its parts in order (AddDiagramPart), and EndFunction.
+  void BeginFunction(const HtmlFunction& function);
+  // One part of the function's diagram, cut between rows so that a
+  // printer breaks a long diagram between its rows: WriteSvg with line_of
+  // set and id_prefix HtmlIdPrefix(k) for the function's index k.
+  void AddDiagramPart(std::string_view svg);
+  // The diagram's end (or, without parts, the function's note) and the
+  // function's numbered source.
+  void EndFunction(const HtmlFunction& function);
 
   // The text after the last function and the page's end.
   void Finish();
@@ -61,6 +64,8 @@ class HtmlPageWriter {
   std::vector<std::pair<size_t, size_t>> lines_;
   int next_ = 1;  // the first line not yet shown
   size_t index_ = 0;
+  bool parts_ = false;  // of the function begun
+  std::string label_;   // its name, escaped, as its diagram's label
 };
 
 struct HtmlIndexFile {

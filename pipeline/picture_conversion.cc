@@ -219,8 +219,7 @@ int LastLine(std::string_view source, int first_line, size_t begin,
 }
 
 HtmlFunction PageFunction(std::string_view source, const FoundFunction& f,
-                          const ChosenFunction& chosen, size_t index,
-                          const Figure* figure) {
+                          const ChosenFunction& chosen, const Figure* figure) {
   HtmlFunction h;
   h.name = std::string(f.name);
   h.declaration = chosen.declaration;
@@ -228,18 +227,6 @@ HtmlFunction PageFunction(std::string_view source, const FoundFunction& f,
   h.last_line =
       LastLine(source, f.header_line, f.declaration_begin, f.body_end);
   if (figure == nullptr) return h;
-  SvgOptions svg;
-  svg.title = h.declaration;
-  svg.id_prefix = HtmlIdPrefix(index);
-  svg.line_of = [&f](const FigureBlock& b) { return LineOf(f, b); };
-  if (figure->height <= kHtmlPartHeight) {
-    h.svgs.push_back(WriteSvg(*figure, svg));
-  } else {
-    InParts(*figure, kHtmlPartHeight,
-            [&](const Figure& piece, const std::string&) {
-              h.svgs.push_back(WriteSvg(piece, svg));
-            });
-  }
   for (size_t i = 0; i < figure->blocks.size(); ++i) {
     h.line_blocks.push_back(
         {LineOf(f, figure->blocks[i]), static_cast<int>(i)});
@@ -255,33 +242,50 @@ HtmlFunction PageFunction(std::string_view source, const FoundFunction& f,
   return h;
 }
 
+// The diagram's parts, each written as soon as it is made.
+void PageDiagram(const FoundFunction& f, const HtmlFunction& h, size_t index,
+                 const Figure& figure, HtmlPageWriter& page) {
+  SvgOptions svg;
+  svg.title = h.declaration;
+  svg.id_prefix = HtmlIdPrefix(index);
+  svg.line_of = [&f](const FigureBlock& b) { return LineOf(f, b); };
+  if (figure.height <= kHtmlPartHeight) {
+    page.AddDiagramPart(WriteSvg(figure, svg));
+    return;
+  }
+  InParts(figure, kHtmlPartHeight,
+          [&](const Figure& piece, const std::string&) {
+            page.AddDiagramPart(WriteSvg(piece, svg));
+          });
+}
+
 void HtmlPage(std::string_view source, std::string_view title,
               const PictureOptions& options, PictureSink& sink,
               PictureReport& report) {
   HtmlPageWriter page(
       title, source, [&sink](std::string_view bytes) { sink.AddBytes(bytes); });
   size_t k = 0;
-  WalkChosen(
-      source, options,
-      [&](const FoundFunction& f, const ChosenFunction& chosen) {
-        report.chosen.push_back(chosen);
-        const size_t index = k++;
-        if (!f.closed) {
-          page.AddFunction(PageFunction(source, f, chosen, index, nullptr));
-          return;
-        }
-        Figure figure;
-        const std::string failure =
-            Isolated(chosen, [&] { figure = DrawFunctionFigure(f, options); });
-        if (!failure.empty()) {
-          report.failures.push_back(failure);
-          HtmlFunction h = PageFunction(source, f, chosen, index, nullptr);
-          h.note = "No diagram: " + failure;
-          page.AddFunction(h);
-          return;
-        }
-        page.AddFunction(PageFunction(source, f, chosen, index, &figure));
-      });
+  WalkChosen(source, options,
+             [&](const FoundFunction& f, const ChosenFunction& chosen) {
+               report.chosen.push_back(chosen);
+               const size_t index = k++;
+               Figure figure;
+               std::string failure;
+               if (f.closed) {
+                 failure = Isolated(
+                     chosen, [&] { figure = DrawFunctionFigure(f, options); });
+               }
+               const bool drawn = f.closed && failure.empty();
+               HtmlFunction h =
+                   PageFunction(source, f, chosen, drawn ? &figure : nullptr);
+               if (!failure.empty()) {
+                 report.failures.push_back(failure);
+                 h.note = "No diagram: " + failure;
+               }
+               page.BeginFunction(h);
+               if (drawn) PageDiagram(f, h, index, figure, page);
+               page.EndFunction(h);
+             });
   page.Finish();
 }
 
