@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/diagram_engine.h"
 #include "picture/figure_split.h"
 #include "picture/html_page.h"
 #include "picture/png_picture.h"
@@ -13,6 +14,7 @@
 #include "picture/tex_document.h"
 #include "pipeline/function_figure.h"
 #include "platform/errors.h"
+#include "protocol/byte_units.h"
 
 namespace qvb {
 namespace {
@@ -296,12 +298,18 @@ void TexFile(std::string_view source, std::string_view title,
   WalkChosen(source, options,
              [&](const FoundFunction& f, const ChosenFunction& chosen) {
                report.chosen.push_back(chosen);
+               DiagramLayout layout;
                if (f.closed) {
-                 tex.AddFunction(chosen.declaration, LayOutFunction(f, options),
-                                 f.body_text);
-               } else {
-                 tex.AddFunction(chosen.declaration, DiagramLayout(), {});
+                 // struktex draws from the tree alone: the text's cells are
+                 // never made.
+                 layout.tree =
+                     ArrangeDiagram(Widen(f.body_text), options.width,
+                                    DrawTimeLimitBefore(options.deadline));
                }
+               tex.AddFunction(chosen.declaration, layout,
+                               f.closed ? std::string_view(f.body_text)
+                                        : std::string_view());
+               sink.AddBytes(tex.Take());
              });
   sink.AddBytes(tex.Finish());
 }
