@@ -150,6 +150,37 @@ TEST_F(VonsPictureLimitsTest, ATallFunctionComesInPartsInEveryFormat) {
   }
 }
 
+// A diagram wider than the page is scaled down to a readable size, then
+// set on a landscape page, then on a wider one; every PDF has a bookmark
+// per function.
+TEST_F(VonsPictureLimitsTest, WideDiagramsTurnThePageAndEveryOneIsBookmarked) {
+  std::string statement = "  a = ";
+  for (int i = 0; i < 60; ++i) {
+    statement += (i ? " + call_" : "call_") + std::to_string(i) + "(a)";
+  }
+  const std::string source = temp_.Write(
+      "wide.c", "int wide(int a) {\n" + statement + ";\n  return a;\n}\n");
+  const std::regex size("Page +1 size: +([0-9.]+) x ([0-9.]+) pts");
+  for (const auto& [width, page] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"100", "595.28 x 841.89"},
+           {"200", "841.89 x 595.28"},
+           {"600", "2349.55 x 595.28"}}) {
+    SCOPED_TRACE(width);
+    const std::string pdf = dir_ + width + ".pdf";
+    ASSERT_EQ(Vons({"convert", source, "--format", "pdf", "--width", width,
+                    "-o", pdf})
+                  .exit_code,
+              0);
+    const std::string info = Output("pdfinfo -f 1 -l 1 " + pdf);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, size)) << info;
+    EXPECT_EQ(m[1].str() + " x " + m[2].str(), page);
+    const std::string bytes = ReadFile(pdf);
+    EXPECT_NE(bytes.find("/Type /Outlines"), std::string::npos);
+  }
+}
+
 // A picture past the pixel cap fails alone: the other functions' pictures
 // are written, the failure names file, function and reason, and the run
 // ends with exit 1.
