@@ -147,32 +147,36 @@ void PdfDocument::BeginSection(std::string_view title) {
   state_->section_pending = true;
 }
 
+namespace {
+
+// The page a diagram `width` units wide goes on, and the scale it is drawn
+// at: on paper, as large as the page allows up to its own size, down to
+// kMinScale, then on a landscape page, then on a page as wide as that
+// takes (rather than a diagram no one can read, or one cut down every
+// row); with `fit`, a page as wide as the diagram (its height is set
+// later).
+std::pair<PageSize, double> PageFor(Paper paper, double width) {
+  if (paper == Paper::kFit) {
+    return {
+        {std::max(width, kMinFitWidth) * kPointsPerUnit + 2 * kPageMargin, 0},
+        1.0};
+  }
+  const PageSize portrait = paper == Paper::kA4 ? kA4 : kLetter;
+  const double natural = width * kPointsPerUnit;
+  for (const PageSize& size :
+       {portrait, PageSize{portrait.height, portrait.width}}) {
+    const double scale =
+        std::min(1.0, (size.width - 2 * kPageMargin) / natural);
+    if (scale >= kMinScale) return {size, scale};
+  }
+  return {{natural * kMinScale + 2 * kPageMargin, portrait.width}, kMinScale};
+}
+
+}  // namespace
+
 void PdfDocument::AddDiagram(const Figure& figure, std::string_view title) {
   State& s = *state_;
-  const double figure_width = std::max(figure.width, kMinFitWidth);
-  // The page size and the scale that fit the diagram's width.
-  PageSize size;
-  double scale = 1;
-  if (s.paper == Paper::kFit) {
-    size.width = figure_width * kPointsPerUnit + 2 * kPageMargin;
-  } else {
-    const PageSize portrait = s.paper == Paper::kA4 ? kA4 : kLetter;
-    const PageSize landscape{portrait.height, portrait.width};
-    const double natural = figure.width * kPointsPerUnit;
-    size = portrait;
-    scale = std::min(1.0, (size.width - 2 * kPageMargin) / natural);
-    if (scale < kMinScale) {
-      size = landscape;
-      scale = std::min(1.0, (size.width - 2 * kPageMargin) / natural);
-    }
-    if (scale < kMinScale) {
-      // Wider than landscape at the smallest readable size: a page as
-      // wide as that takes, rather than a diagram no one can read or one
-      // cut down every row.
-      scale = kMinScale;
-      size.width = natural * scale + 2 * kPageMargin;
-    }
-  }
+  auto [size, scale] = PageFor(s.paper, figure.width);
   const double content = size.width - 2 * kPageMargin;
   const double title_height = s.TitleHeight(title, content);
   const double continued_height =
