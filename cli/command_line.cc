@@ -37,6 +37,7 @@ struct ConvertArgs {
   std::string style;
   std::string paper;
   std::string scale;
+  bool combined = false;
 };
 
 // Reads a whole number in [low, high] from `text`; nothing when it is not
@@ -108,6 +109,12 @@ void TakeFormatOptions(ConvertArgs& args) {
       throw UsageError("--paper is for --format pdf");
     }
     o.paper = *paper;
+  }
+  if (args.combined) {
+    if (o.picture != PictureFormat::kPdf) {
+      throw UsageError("--combined is for --format pdf over a tree");
+    }
+    o.combined = true;
   }
   if (!args.scale.empty()) {
     char* end = nullptr;
@@ -192,6 +199,10 @@ int RunVons(int argc, const char* const* argv, Console console) {
                         "the pages of a pdf: a4 (the default) or letter, "
                         "diagrams cut between rows across pages, or fit: "
                         "a page per diagram as large as it needs");
+         app.add_flag("--combined", convert.combined,
+                      "with --format pdf over several files or a folder: "
+                      "also OUT/all.pdf, every file's diagrams in one "
+                      "document for printing, a bookmark per file");
          app.add_option("--scale", convert.scale,
                         "pixels per picture unit for png (default 2)");
        },

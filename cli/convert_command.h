@@ -38,6 +38,8 @@ struct ConvertOptions {
   IfLabels labels = IfLabels::kLetters;
   PictureStyle style = PictureStyle::kDin;
   Paper paper = Paper::kA4;
+  // PDF over a tree: also OUT/all.pdf, every file's diagrams in one.
+  bool combined = false;
   double scale = kDefaultPngScale;
 };
 

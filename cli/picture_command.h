@@ -42,14 +42,15 @@ int RunPictureCommand(const ConvertOptions& options, std::istream& in,
 // Draws every file that the tree of options.inputs lists (ListSourceTree)
 // into the folder options.output, one worker per core: `D/a/b.c` as
 // `OUT/a/b.c.pdf` (or .html, .tex) or as pictures in `OUT/a/b.c/`; for
-// PDF also `OUT/all.pdf`, every file's diagrams in one document with a
-// bookmark per file and function; for HTML also `OUT/index.html`, listing
-// every file and function. A document that would take either name is
-// named `NAME.source.SUFFIX`. A file or a function that fails is reported
-// to `observer` ("FILE: reason", "FILE: FUNCTION: reason") and the others
-// go on. Returns the number of files that failed or had a function fail.
-// Throws UsageError as RunTreeCommand does, and when VONS_SERVICE is set;
-// Exception when options.functions choose nothing in any file.
+// PDF with options.combined also `OUT/all.pdf`, every file's diagrams in
+// one document with a bookmark per file and function; for HTML also
+// `OUT/index.html`, listing every file and function. A document that would
+// take either name is named `NAME.source.SUFFIX`. A file or a function that
+// fails is reported to `observer` ("FILE: reason", "FILE: FUNCTION: reason")
+// and the others go on. Returns the number of files that failed or had a
+// function fail. Throws UsageError as RunTreeCommand does, and when
+// VONS_SERVICE is set; Exception when options.functions choose nothing in any
+// file.
 int RunPictureTreeCommand(const ConvertOptions& options,
                           TreeObserver* observer);
 

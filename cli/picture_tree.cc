@@ -29,14 +29,17 @@ constexpr char kCombinedName[] = "all.pdf";
 // The name below the output folder of `file`'s pictures (a folder) or
 // document (with its suffix): its diagram file's name without ".ns.txt".
 // A document that would take the place of the tree's own index or
-// combined document is named `NAME.source.SUFFIX` instead.
-std::string OutputBase(const TreeFile& file, PictureFormat format) {
+// combined document (`combined`) is named `NAME.source.SUFFIX` instead.
+std::string OutputBase(const TreeFile& file, PictureFormat format,
+                       bool combined) {
   std::string base = file.output;
   if (base.ends_with(kDiagramSuffix)) {
     base.resize(base.size() - kDiagramSuffix.size());
   }
   const std::string document = base + std::string(PictureSuffix(format));
-  if (document == kIndexName || document == kCombinedName) base += ".source";
+  if (document == kIndexName || (combined && document == kCombinedName)) {
+    base += ".source";
+  }
   return base;
 }
 
@@ -74,7 +77,7 @@ struct TreeRun {
     std::vector<std::string> names;
     for (const ChosenFunction& f : report.chosen) names.push_back(f.name);
     index[i] = {files[i].source,
-                UrlPath(OutputBase(files[i], picture.format) +
+                UrlPath(OutputBase(files[i], picture.format, false) +
                         std::string(PictureSuffix(picture.format))),
                 std::move(names)};
     if (!problem.empty() || !report.failures.empty()) ++failed;
@@ -91,8 +94,8 @@ struct TreeRun {
 
   PictureReport Draw(size_t i, const std::string& source) {
     const TreeFile& file = files[i];
-    const fs::path base =
-        fs::path(options.output) / OutputBase(file, picture.format);
+    const fs::path base = fs::path(options.output) /
+                          OutputBase(file, picture.format, combined != nullptr);
     if (IsPerFunction(picture.format)) {
       FolderSink folder(base.string());
       return WritePictures(source, file.source, picture, folder);
@@ -158,7 +161,7 @@ int RunPictureTreeCommand(const ConvertOptions& options,
     ++run.failed;
     if (observer) observer->OnProblem(line);
   }
-  if (picture.format == PictureFormat::kPdf) {
+  if (picture.format == PictureFormat::kPdf && options.combined) {
     run.combined = std::make_unique<CombinedPdf>(
         picture.paper, files.size(),
         (fs::path(options.output) / kCombinedName).string());

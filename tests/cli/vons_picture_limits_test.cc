@@ -233,10 +233,14 @@ TEST_F(VonsPictureLimitsTest, NoPictureTakesAnothersName) {
   fs::create_directory(dir_ + "tree");
   std::ofstream(dir_ + "tree/index") << "int index_of(int x) { return x; }\n";
   std::ofstream(dir_ + "tree/all") << "int all_of(int x) { return x; }\n";
-  for (const char* format : {"html", "pdf"}) {
-    const std::string out = dir_ + format;
-    r = Vons({"convert", dir_ + "tree/index", dir_ + "tree/all", "--format",
-              format, "-o", out});
+  for (const std::vector<std::string>& format :
+       {std::vector<std::string>{"html"},
+        std::vector<std::string>{"pdf", "--combined"}}) {
+    std::vector<std::string> args = {"convert", dir_ + "tree/index",
+                                     dir_ + "tree/all", "--format"};
+    args.insert(args.end(), format.begin(), format.end());
+    args.insert(args.end(), {"-o", dir_ + format[0]});
+    r = Vons(args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
   EXPECT_TRUE(fs::exists(dir_ + "html/index.source.html"));
