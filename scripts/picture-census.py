@@ -54,6 +54,7 @@ import argparse
 import bisect
 import collections
 import html
+import itertools
 import os
 import re
 import shutil
@@ -271,7 +272,9 @@ class Document:
         for places in self.where.values():
             places.sort()
         self.used = bytearray(len(self.words))
-        self.heads = sorted(set(self.words))
+        # Every word and join of pieces, to find the pieces of a word the
+        # text diagram wraps elsewhere than the picture.
+        self.heads = sorted(self.where)
         self.tails = sorted(w[::-1] for w in self.heads)
 
     def count(self, word, lo, hi):
@@ -281,19 +284,25 @@ class Document:
                 - bisect.bisect_left(places, (lo, 0)))
 
     def piece_of(self, word, lo, hi, tail):
-        """Whether a longer word in [lo, hi) begins with word (ends with
-        it if tail)."""
-        if len(word) < 3:
+        """Whether a longer word, or join of pieces, in [lo, hi) begins with
+        word (ends with it if tail), word ending (beginning) within one of
+        its pieces: a word whole at a piece's end would have been found."""
+        if len(word) < 2:
             return False
         vocabulary = self.tails if tail else self.heads
         key = word[::-1] if tail else word
         k = bisect.bisect_right(vocabulary, key)
         while k < len(vocabulary) and vocabulary[k].startswith(key):
             whole = vocabulary[k][::-1] if tail else vocabulary[k]
+            cut = len(whole) - len(word) if tail else len(word)
             places = self.where[whole]
             j = bisect.bisect_left(places, (lo, 0))
-            if j < len(places) and places[j][0] < hi:
-                return True
+            while j < len(places) and places[j][0] < hi:
+                i, n = places[j]
+                ends = itertools.accumulate(len(w) for w in self.words[i:i + n])
+                if cut not in ends:
+                    return True
+                j += 1
             k += 1
         return False
 
@@ -532,9 +541,10 @@ def overlapping_words(path):
 
 
 def heading_runs(tree, f, listed):
-    """For each function of a file, the words of its declaration up to its
-    name (four at most), as the heading of its diagram shows them, and how
-    many words the whole declaration has."""
+    """For each function of a file, the words its declaration begins with,
+    up to its name (or the first four, if the name comes late), as the
+    heading of its diagram shows them, and how many words the whole
+    declaration has."""
     try:
         with open(os.path.join(tree, f), encoding='utf-8', errors='replace') as fh:
             lines = fh.read().split('\n')
@@ -546,9 +556,10 @@ def heading_runs(tree, f, listed):
         words = WORD.findall(text)
         size = len(WORD.findall(text.split('{')[0])) if '{' in text else len(words)
         key = name_key(name)
-        if key in words[:12]:
-            words = words[:words.index(key) + 1]
-        runs.append((words[-4:] if key in words else words[:4], size))
+        if key in words[:8]:
+            runs.append((words[:words.index(key) + 1], size))
+        else:
+            runs.append((words[:4], size))
     return runs
 
 
@@ -574,12 +585,14 @@ def tex_text(source):
 
 
 def find_run(doc, run, start):
-    """Where the words of run stand together in doc, from start on."""
+    """Where the words of run stand together in doc, from start on, the
+    first of them first on its line, as a heading stands."""
     if not run:
         return None
     places = doc.where.get(run[0], ())
     for i, n in places[bisect.bisect_left(places, (start, 0)):]:
-        if n == 1 and doc.words[i:i + len(run)] == run:
+        if (n == 1 and doc.words[i:i + len(run)] == run
+                and (i == 0 or doc.line[i - 1] != doc.line[i])):
             return i
     return None
 
