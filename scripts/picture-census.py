@@ -26,7 +26,8 @@ Usage: scripts/picture-census.py VONS DIR... [--formats svg,png,pdf,pdf-fit,tex]
   e.g. scripts/fetch-debian-sources.sh /work/sources lua5.4 zlib jq tmux
        scripts/picture-census.py build/cli/vons /work/sources/*/
   Formats run one after the other (vons itself uses every core); the four
-  trees above take about a quarter of an hour on two cores.
+  trees above take 7 to 12 minutes on two cores, most of it pdflatex and
+  pdftotext.
   --keep OUT keeps the pictures, the compiled TeX and a full report.txt in
   OUT; without it everything goes into a scratch folder that is removed.
   --option passes an option to `vons convert` (e.g. --option=--style=rows)
