@@ -192,8 +192,14 @@ int BlockOf(const std::vector<FigureBlock>& blocks, uint32_t at) {
 
 }  // namespace
 
+std::string ShortHeading(std::string_view text) {
+  if (CharCount(text) <= kMaxHeadingChars) return std::string(text);
+  return std::string(text.substr(0, ByteOfChar(text, kMaxHeadingChars - 1))) +
+         "\u2026";
+}
+
 Figure WithHeading(Figure f, std::string_view heading) {
-  const std::string text = PrintableUtf8(heading);
+  const std::string text = ShortHeading(PrintableUtf8(heading));
   if (text.empty()) return f;
   // The heading wraps by characters at the diagram's width, at blanks
   // where it can: a declaration is mostly short words.

@@ -97,8 +97,18 @@ Figure MakeFigure(const DiagramLayout& layout, std::string_view body,
                   const FigureOptions& options = {});
 
 // `figure` with `heading` (UTF-8, one line; what is not printable is
-// replaced) in bold above it, wrapped at the figure's width.
+// replaced) in bold above it, wrapped at the figure's width; past
+// kMaxHeadingChars characters it is cut short with "…".
 Figure WithHeading(Figure figure, std::string_view heading);
+
+// The most characters a heading shows: a declaration is a line or two,
+// and what a scanner took for one in code it could not read (a macro
+// that opens a function) may be pages long.
+inline constexpr size_t kMaxHeadingChars = 400;
+
+// `text` (UTF-8) cut to at most kMaxHeadingChars characters, "…" last
+// when it was cut.
+std::string ShortHeading(std::string_view text);
 
 // `bytes` as UTF-8 that any picture or page can show: what is not
 // well-formed and every control character (but a tab when `keep_tabs`) as

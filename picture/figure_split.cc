@@ -13,21 +13,12 @@ constexpr double kAbove = 12.0;
 constexpr double kBelow = 4.5;
 // How close two y positions must be to count as the same.
 constexpr double kSame = 0.01;
+// The least a part holds, whatever room it is given.
+constexpr double kMinPartHeight = 60;
 
 using Interval = std::pair<double, double>;
 
-// What no cut may pass through: each line of text, each slanted line (an
-// if's or a switch's diagonals, a jump's wedge), merged and sorted.
-std::vector<Interval> Forbidden(const Figure& f) {
-  std::vector<Interval> spans;
-  for (const FigureText& t : f.texts) {
-    spans.push_back({t.baseline - kAbove, t.baseline + kBelow});
-  }
-  for (const FigureLine& l : f.lines) {
-    if (std::abs(l.y0 - l.y1) > kSame && std::abs(l.x0 - l.x1) > kSame) {
-      spans.push_back({std::min(l.y0, l.y1), std::max(l.y0, l.y1)});
-    }
-  }
+std::vector<Interval> Merged(std::vector<Interval> spans) {
   std::sort(spans.begin(), spans.end());
   std::vector<Interval> merged;
   for (const Interval& s : spans) {
@@ -38,6 +29,37 @@ std::vector<Interval> Forbidden(const Figure& f) {
     }
   }
   return merged;
+}
+
+// What no cut may pass through: each line of text, each slanted line (an
+// if's or a switch's diagonals, a jump's wedge), each header whole.
+std::vector<Interval> Forbidden(const Figure& f) {
+  std::vector<Interval> spans;
+  for (const FigureText& t : f.texts) {
+    spans.push_back({t.baseline - kAbove, t.baseline + kBelow});
+  }
+  for (const FigureLine& l : f.lines) {
+    if (std::abs(l.y0 - l.y1) > kSame && std::abs(l.x0 - l.x1) > kSame) {
+      spans.push_back({std::min(l.y0, l.y1), std::max(l.y0, l.y1)});
+    }
+  }
+  for (const FigureBlock& b : f.blocks) {
+    if (b.kind == BlockKind::kIfHead || b.kind == BlockKind::kMultiHead) {
+      spans.push_back({b.y, b.y + b.height});
+    }
+  }
+  return Merged(std::move(spans));
+}
+
+// The insides of the cells that hold text: a cut between two of a cell's
+// lines reads worse than one between cells, so it is taken only where no
+// other will do. A loop's bar runs beside its whole body and holds none.
+std::vector<Interval> Cells(const Figure& f) {
+  std::vector<Interval> spans;
+  for (const FigureBlock& b : f.blocks) {
+    if (b.kind != BlockKind::kLoopBar) spans.push_back({b.y, b.y + b.height});
+  }
+  return Merged(std::move(spans));
 }
 
 bool Inside(const std::vector<Interval>& forbidden, double y) {
@@ -83,24 +105,33 @@ void Note(Figure& f, std::string_view text, double y) {
 
 std::vector<double> FindCuts(const Figure& f, double max_height) {
   std::vector<double> cuts;
+  // However little room is asked for, every part moves on by some rows.
+  max_height = std::max(max_height, kMinPartHeight);
   if (f.height <= max_height) return cuts;
   const std::vector<Interval> forbidden = Forbidden(f);
-  // Block boundaries first; between two lines of text where there is
-  // none.
-  std::vector<double> boundaries, gaps;
+  const std::vector<Interval> cells = Cells(f);
+  // Block boundaries that cut through no cell in any column first; then
+  // any line between blocks; then between two lines of text.
+  std::vector<double> clean, boundaries, gaps;
   for (const FigureLine& l : f.lines) {
     if (std::abs(l.y0 - l.y1) <= kSame && !Inside(forbidden, l.y0)) {
       boundaries.push_back(l.y0);
+      if (!Inside(cells, l.y0)) clean.push_back(l.y0);
     }
   }
   for (size_t i = 1; i < forbidden.size(); ++i) {
     gaps.push_back((forbidden[i - 1].second + forbidden[i].first) / 2);
   }
+  std::sort(clean.begin(), clean.end());
   std::sort(boundaries.begin(), boundaries.end());
   std::sort(gaps.begin(), gaps.end());
   double top = 0;
   while (f.height - top > max_height) {
-    double cut = Largest(boundaries, top, top + max_height);
+    // A clean cut is worth a shorter part, down to half the room.
+    double cut = Largest(clean, top + max_height / 2, top + max_height);
+    if (cut <= top + max_height / 2 + kSame) {
+      cut = Largest(boundaries, top, top + max_height);
+    }
     if (cut <= top + kSame) cut = Largest(gaps, top, top + max_height);
     if (cut <= top + kSame) cut = top + max_height;
     cuts.push_back(cut);

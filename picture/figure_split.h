@@ -13,7 +13,8 @@ namespace qvb {
 
 // Where to cut `figure` so that no part is taller than `max_height` (page
 // units; at least a few rows): the y of each cut, in order, none when the
-// figure fits. A cut lies on a line between blocks where one does, else
+// figure fits; `max_height` below a few rows counts as a few rows. A cut
+// lies on a line between blocks where one does, else
 // between two lines of text; only a figure whose rows are each taller than
 // `max_height` (never with real text) is cut through one.
 std::vector<double> FindCuts(const Figure& figure, double max_height);

@@ -179,24 +179,24 @@ void PerFunctionFiles(std::string_view source, const PictureOptions& options,
 PictureReport PdfPages(std::string_view source, const PictureOptions& options,
                        const PdfPageVisitor& page) {
   PictureReport report;
-  WalkChosen(
-      source, options,
-      [&](const FoundFunction& f, const ChosenFunction& chosen) {
-        report.chosen.push_back(chosen);
-        if (!f.closed) {
-          page(chosen.declaration + "\n" + kNeverCloses, Figure());
-          return;
-        }
-        Figure figure;
-        const std::string failure =
-            Isolated(chosen, [&] { figure = DrawFunctionFigure(f, options); });
-        if (failure.empty()) {
-          page(chosen.declaration, figure);
-        } else {
-          report.failures.push_back(failure);
-          page(chosen.declaration + "\nNo diagram: " + failure, Figure());
-        }
-      });
+  WalkChosen(source, options,
+             [&](const FoundFunction& f, const ChosenFunction& chosen) {
+               report.chosen.push_back(chosen);
+               const std::string heading = ShortHeading(chosen.declaration);
+               if (!f.closed) {
+                 page(heading + "\n" + kNeverCloses, Figure());
+                 return;
+               }
+               Figure figure;
+               const std::string failure = Isolated(
+                   chosen, [&] { figure = DrawFunctionFigure(f, options); });
+               if (failure.empty()) {
+                 page(heading, figure);
+               } else {
+                 report.failures.push_back(failure);
+                 page(heading + "\nNo diagram: " + failure, Figure());
+               }
+             });
   return report;
 }
 
