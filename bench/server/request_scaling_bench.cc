@@ -42,8 +42,7 @@ constexpr double kMaxGrowth = 4.0;
 constexpr int kSizes = 4;
 // The largest just under the JSON API's 4 MiB, so that it is read, not
 // refused for its size.
-constexpr size_t kSizeBytes[kSizes] = {1 << 10, 16 << 10, 256 << 10,
-                                       4'000'000};
+constexpr size_t kSizeBytes[kSizes] = {1 << 10, 16 << 10, 256 << 10, 4'000'000};
 
 struct Shape {
   const char* name;
@@ -113,9 +112,9 @@ const Shape kShapes[] = {
      }},
     {"soap long text", true,
      [](size_t bytes) {
-       return Envelope("", "",
-                       "s = \"" + Repeat("&lt;&amp;&#x4e2d;&gt; ", bytes) +
-                           "\"; }");
+       return Envelope(
+           "", "",
+           "s = \"" + Repeat("&lt;&amp;&#x4e2d;&gt; ", bytes) + "\"; }");
      }},
     {"soap many statements", true,
      [](size_t bytes) {
