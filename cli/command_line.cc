@@ -37,6 +37,7 @@ struct ConvertArgs {
   std::string style;
   std::string paper;
   std::string scale;
+  std::string line;
   bool combined = false;
 };
 
@@ -72,6 +73,18 @@ void TakeFormatOptions(ConvertArgs& args) {
                        args.width + "'");
     }
     o.width = static_cast<int>(*w);
+  }
+  if (!args.line.empty()) {
+    const auto line = WholeNumber(args.line, 1, 999'999'999);
+    if (!line) {
+      throw UsageError("--line must be a line number, from 1, not '" +
+                       args.line + "'");
+    }
+    if (IsTreeConversion(o)) {
+      throw UsageError("--line chooses a function of one file, not of " +
+                       std::to_string(o.inputs.size()) + " paths or a folder");
+    }
+    o.line = static_cast<int>(*line);
   }
   if (!args.labels.empty()) {
     if (args.labels == "de") {
@@ -152,6 +165,7 @@ struct Subcommand {
 int RunVons(int argc, const char* const* argv, Console console) {
   ConvertArgs convert;
   std::vector<std::string> list_paths;
+  bool list_json = false;
   ServeArgs serve;
 
   const std::vector<Subcommand> table = {
@@ -184,6 +198,13 @@ int RunVons(int argc, const char* const* argv, Console console) {
                         "document with a page per function; html: a page "
                         "with diagrams beside their source (over a tree "
                         "also index.html); tex: a LaTeX document (struktex)");
+         app.add_option("--line", convert.line,
+                        "only the function whose declaration or body holds "
+                        "this line (of one file; for editors, which send "
+                        "the buffer as - )");
+         app.add_option("--name-as", convert.options.name_as,
+                        "the name messages and documents give the input "
+                        "(an editor's unsaved buffer read from -)");
          app.add_option("--width", convert.width,
                         "the diagram's width in columns, frame included "
                         "(default 100)");
@@ -244,10 +265,16 @@ int RunVons(int argc, const char* const* argv, Console console) {
        "written, e.g. A::~A)",
        [&](CLI::App& app) {
          app.add_option("FILE", list_paths, "source files")->required();
+         app.add_flag("--json", list_json,
+                      "one JSON array: per function its file, name, and the "
+                      "line and column where its declaration starts and its "
+                      "body opens and closes");
        },
        [&](Console& c) {
-         return RunListCommand(list_paths, c.out, c.err) == 0 ? kExitDone
-                                                              : kExitFailed;
+         const int failed = list_json
+                                ? RunListJsonCommand(list_paths, c.out, c.err)
+                                : RunListCommand(list_paths, c.out, c.err);
+         return failed == 0 ? kExitDone : kExitFailed;
        }},
       {"serve", "Run the conversion service until SIGINT or SIGTERM",
        [&](CLI::App& app) {

@@ -14,8 +14,10 @@
 #include "cli/replacing_file.h"
 #include "client/soap_body_converter.h"
 #include "client/soap_client.h"
+#include "encoding/utf16_source.h"
 #include "engine/layout.h"
 #include "pipeline/engine_body_converter.h"
+#include "pipeline/function_places.h"
 #include "pipeline/run_state.h"
 #include "platform/errors.h"
 #include "platform/text_reader.h"
@@ -84,6 +86,28 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
+std::string ShownInput(const ConvertOptions& options) {
+  if (!options.name_as.empty()) return options.name_as;
+  const std::string& input = options.inputs.at(0);
+  return input == "-" ? "<stdin>" : input;
+}
+
+int DeclarationLineOf(const ConvertOptions& options, const std::string& path,
+                      const std::string& shown, int* nth) {
+  if (options.line == 0) return 0;
+  TextReader reader(OpenFileSource(path));
+  std::string source = reader.ReadRest();
+  reader.Close();
+  if (HasUtf16Mark(source)) source = Utf16SourceToUtf8(source);
+  const std::optional<FunctionPlace> place =
+      FunctionHolding(ListFunctionPlaces(source), options.line, nth);
+  if (!place) {
+    throw Exception(shown + ": no function at line " +
+                    std::to_string(options.line));
+  }
+  return place->declaration.line;
+}
+
 bool IsTreeConversion(const ConvertOptions& options) {
   return options.inputs.size() > 1 ||
          (options.inputs.size() == 1 && options.inputs[0] != "-" &&
@@ -93,7 +117,7 @@ bool IsTreeConversion(const ConvertOptions& options) {
 void RunConvertCommand(const ConvertOptions& options, std::istream& in,
                        ByteSink& out, ConvertObserver* command_observer) {
   const std::string& input = options.inputs.at(0);
-  const std::string shown = input == "-" ? "<stdin>" : input;
+  const std::string shown = ShownInput(options);
   ChosenCount chosen(command_observer);
   ConvertObserver* observer = &chosen;
   const bool to_file = !options.output.empty() && options.output != "-";
@@ -109,6 +133,7 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
   job.chosen_diagrams_only = !to_file;
   job.source = input == "-" ? SaveStandardInput(in, temp.path())
                             : SourceToRead(input, temp.path());
+  job.only_line = DeclarationLineOf(options, job.source, shown);
 
   const std::unique_ptr<BodyConverter> converter =
       ChooseConverters(options.width)();

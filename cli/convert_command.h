@@ -30,6 +30,12 @@ struct ConvertOptions {
   // Only the functions of these names are converted (see
   // RunState::only_functions); empty: all.
   std::vector<std::string> functions;
+  // When not 0 (one file only), only the function whose declaration or
+  // body holds this line (FunctionHolding).
+  int line = 0;
+  // How messages and documents name the input instead of its path (an
+  // editor's unsaved buffer sent as standard input); empty: its path.
+  std::string name_as;
   // The layout's column budget, frame included, for text and pictures.
   int width = kWidthBudget;
   // Pictures in place of the diagram file (see RunPictureCommand); unset:
@@ -45,6 +51,18 @@ struct ConvertOptions {
 
 // True when `options` convert a tree: several inputs, or a folder.
 bool IsTreeConversion(const ConvertOptions& options);
+
+// The declaration line of the function of the source at `path` that holds
+// options.line (0 when options.line is 0). Throws Exception "SHOWN: no
+// function at line N" when there is none, and IoError.
+// `nth` (may be null) is told how many functions before it are declared
+// on that line.
+int DeclarationLineOf(const ConvertOptions& options, const std::string& path,
+                      const std::string& shown, int* nth = nullptr);
+
+// How messages name options.inputs[0]: options.name_as, "<stdin>" for
+// "-", else the path.
+std::string ShownInput(const ConvertOptions& options);
 
 // Hears of a conversion's progress, and of the moment its result starts to
 // go to standard output.
@@ -74,8 +92,9 @@ class ConvertObserver : public RunObserver {
 // Throws UsageError (an output that is the input, a malformed
 // VONS_SERVICE), IoError (a write to `out` that fails carries its errno),
 // ServiceError, and Exception "FILE: no function named NAME"
-// (RequireChosenFound) when options.functions choose nothing, before
-// anything is written.
+// (RequireChosenFound) when options.functions choose nothing, or "FILE: no
+// function at line N" when options.line is in none, before anything is
+// written.
 void RunConvertCommand(const ConvertOptions& options, std::istream& in,
                        ByteSink& out, ConvertObserver* observer);
 

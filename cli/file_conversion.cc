@@ -23,6 +23,7 @@ void ConvertFile(const FileJob& job, BodyConverter& converter,
   state.diagram_name = job.diagram_name;
   state.observer = observer;
   state.only_functions = job.only_functions;
+  state.only_line = job.only_line;
   state.chosen_diagrams_only = job.chosen_diagrams_only;
   state.converter = &converter;
   state.source_path = job.source;

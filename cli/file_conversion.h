@@ -25,6 +25,7 @@ struct FileJob {
   std::string temp_dir;
   // As RunState::only_functions and chosen_diagrams_only.
   std::vector<std::string> only_functions;
+  int only_line = 0;
   bool chosen_diagrams_only = false;
 };
 

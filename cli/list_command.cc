@@ -1,8 +1,10 @@
 #include "cli/list_command.h"
 
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "encoding/utf16_source.h"
+#include "pipeline/function_places.h"
 #include "pipeline/source_walk.h"
 #include "platform/errors.h"
 #include "platform/text_reader.h"
@@ -70,6 +72,42 @@ int RunListCommand(const std::vector<std::string>& paths, ByteSink& out,
     }
     out.Write(lister.lines().data(), lister.lines().size());
   }
+  return failed;
+}
+
+int RunListJsonCommand(const std::vector<std::string>& paths, ByteSink& out,
+                       std::ostream& err) {
+  using Json = nlohmann::ordered_json;
+  auto position = [](const SourcePosition& p) {
+    return Json{{"line", p.line}, {"column", p.column}};
+  };
+  Json all = Json::array();
+  int failed = 0;
+  for (const std::string& path : paths) {
+    std::string source;
+    try {
+      TextReader reader(OpenFileSource(path));
+      source = reader.ReadRest();
+      reader.Close();
+    } catch (const IoError& e) {
+      err << "vons: " << e.what() << "\n";
+      ++failed;
+      continue;
+    }
+    if (HasUtf16Mark(source)) source = Utf16SourceToUtf8(source);
+    for (const FunctionPlace& p : ListFunctionPlaces(source)) {
+      all.push_back(Json{{"file", path},
+                         {"name", p.name},
+                         {"line", p.declaration.line},
+                         {"column", p.declaration.column},
+                         {"body", position(p.body)},
+                         {"end", position(p.end)},
+                         {"closed", p.closed}});
+    }
+  }
+  const std::string text =
+      all.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  out.Write(text.data(), text.size());
   return failed;
 }
 

@@ -22,6 +22,16 @@ namespace qvb {
 int RunListCommand(const std::vector<std::string>& paths, ByteSink& out,
                    std::ostream& err);
 
+// As RunListCommand, but one JSON array (UTF-8, what is not well-formed
+// replaced) of an object per function, in order: {"file", "name",
+// "line", "column" (where its declaration starts), "body": {"line",
+// "column"} (its `{`), "end": {"line", "column"} (its `}`, or the source's
+// last byte when it never closes), "closed"}, lines and columns from 1,
+// columns in bytes. A file that cannot be read is named on `err` and left
+// out.
+int RunListJsonCommand(const std::vector<std::string>& paths, ByteSink& out,
+                       std::ostream& err);
+
 }  // namespace qvb
 
 #endif  // QVB_CLI_LIST_COMMAND_H_

@@ -58,12 +58,17 @@ int RunPictureCommand(const ConvertOptions& options, std::istream& in,
   PrivateTempDir temp;
   const std::string path = input == "-" ? SaveStandardInput(in, temp.path())
                                         : SourceToRead(input, temp.path());
-  const std::string shown = input == "-" ? "<stdin>" : input;
+  const std::string shown = ShownInput(options);
   const std::string source =
       ReadPictureSource(path, options.mode.value_or(SystemTextMode()));
+  picture.only_line =
+      DeclarationLineOf(options, path, shown, &picture.only_nth);
   // Known before anything is drawn, so that nothing is written in vain.
-  const std::vector<ChosenFunction> chosen =
-      ListChosenFunctions(source, options.functions, 0);
+  std::vector<ChosenFunction> chosen =
+      ListChosenFunctions(source, options.functions, picture.only_line);
+  if (options.line != 0 && picture.only_nth < static_cast<int>(chosen.size())) {
+    chosen = {chosen[picture.only_nth]};
+  }
   RequireChosenFound(options.functions, chosen.size(), shown);
   PictureReport report;
   if (to_output && IsPerFunction(picture.format)) {

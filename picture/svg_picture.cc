@@ -42,7 +42,7 @@ void WriteText(const FigureText& t, std::string& out) {
     out += " font-weight=\"bold\"";
   }
   if (t.style == TextStyle::kNote) {
-    out += " font-style=\"italic\" fill=\"#555555\"";
+    out += " class=\"note\" font-style=\"italic\" fill=\"#555555\"";
   }
   // Blanks inside a statement are part of it; without this a viewer
   // would fold runs of them.
@@ -71,11 +71,11 @@ void WriteAreas(const Figure& f, std::string& out) {
     Attribute("width", a.width, out);
     Attribute("height", a.height, out);
     if (a.style == AreaStyle::kDirective) {
-      out += " fill=\"#e6e6e6\" stroke=\"none\"/>\n";
+      out += " class=\"dir\" fill=\"#e6e6e6\" stroke=\"none\"/>\n";
     } else {
       out +=
-          " fill=\"none\" stroke=\"#888888\" stroke-width=\"1\" "
-          "stroke-dasharray=\"4,3\"/>\n";
+          " class=\"raw\" fill=\"none\" stroke=\"#888888\" "
+          "stroke-width=\"1\" stroke-dasharray=\"4,3\"/>\n";
     }
   }
 }
@@ -83,7 +83,7 @@ void WriteAreas(const Figure& f, std::string& out) {
 void WriteLines(const Figure& f, std::string& out) {
   // One path for the whole frame keeps the file small.
   out +=
-      "<path fill=\"none\" stroke=\"#000000\" stroke-width=\"1\" "
+      "<path fill=\"none\" stroke=\"currentColor\" stroke-width=\"1\" "
       "stroke-linecap=\"square\" d=\"";
   for (const FigureLine& l : f.lines) {
     out += 'M';
@@ -98,9 +98,9 @@ void WriteLines(const Figure& f, std::string& out) {
   out += "\"/>\n";
 }
 
-// Texts grouped by block, each group a link to the block's source line.
-void WriteLinkedTexts(const Figure& f, const SvgOptions& options,
-                      std::string& out) {
+// Texts grouped by block, each group naming the block's source lines (a
+// link to the first, in a page).
+void WriteBlocks(const Figure& f, const SvgOptions& options, std::string& out) {
   std::vector<std::vector<const FigureText*>> by_block(f.blocks.size());
   for (const FigureText& t : f.texts) {
     if (t.block >= 0) {
@@ -111,14 +111,24 @@ void WriteLinkedTexts(const Figure& f, const SvgOptions& options,
   }
   for (size_t i = 0; i < f.blocks.size(); ++i) {
     const FigureBlock& b = f.blocks[i];
-    const int line = options.line_of(b);
-    const int id = b.id == -1 ? static_cast<int>(i) : b.id;
-    out += "<a";
-    if (id >= 0)
-      out += " id=\"" + options.id_prefix + "b" + std::to_string(id) + "\"";
-    out += " xlink:href=\"#" + options.id_prefix + "L" + std::to_string(line) +
-           "\" class=\"blk\" data-line=\"" + std::to_string(line) +
-           "\" tabindex=\"0\">";
+    // A loop's bar and the like came from no text: nothing to point at.
+    if (b.source.empty() && by_block[i].empty()) continue;
+    const BlockLines lines = options.lines_of(b);
+    const std::string line = std::to_string(lines.first);
+    const std::string named = " class=\"blk\" data-line=\"" + line +
+                              "\" data-end-line=\"" +
+                              std::to_string(lines.last) + "\"";
+    if (options.links) {
+      const int id = b.id == -1 ? static_cast<int>(i) : b.id;
+      out += "<a";
+      if (id >= 0) {
+        out += " id=\"" + options.id_prefix + "b" + std::to_string(id) + "\"";
+      }
+      out += " xlink:href=\"#" + options.id_prefix + "L" + line + "\"" + named +
+             " tabindex=\"0\">";
+    } else {
+      out += "<g" + named + ">";
+    }
     out += "<rect class=\"hit\" fill=\"transparent\"";
     Attribute("x", b.x, out);
     Attribute("y", b.y, out);
@@ -126,7 +136,7 @@ void WriteLinkedTexts(const Figure& f, const SvgOptions& options,
     Attribute("height", b.height, out);
     out += "/>\n";
     for (const FigureText* t : by_block[i]) WriteText(*t, out);
-    out += "</a>\n";
+    out += options.links ? "</a>\n" : "</g>\n";
   }
 }
 
@@ -135,7 +145,7 @@ void WriteLinkedTexts(const Figure& f, const SvgOptions& options,
 std::string WriteSvg(const Figure& f, const SvgOptions& options) {
   std::string out;
   out.reserve(256 + f.texts.size() * 96 + f.lines.size() * 28);
-  if (!options.line_of) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  if (!options.links) out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out +=
       "<svg xmlns=\"http://www.w3.org/2000/svg\" "
       "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\"";
@@ -149,17 +159,18 @@ std::string WriteSvg(const Figure& f, const SvgOptions& options) {
   out += kFontFamily;
   out += "', monospace\" font-size=\"";
   AppendNumber(kFontSize, out);
-  out += "\">\n";
+  out += "\" color=\"#000000\" fill=\"currentColor\">\n";
   if (!options.title.empty()) {
     out += "<title>";
     AppendText(options.title, out, false);
     out += "</title>\n";
   }
-  out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  out +=
+      "<rect class=\"bg\" width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   WriteAreas(f, out);
   WriteLines(f, out);
-  if (options.line_of) {
-    WriteLinkedTexts(f, options, out);
+  if (options.lines_of) {
+    WriteBlocks(f, options, out);
   } else {
     for (const FigureText& t : f.texts) WriteText(t, out);
   }

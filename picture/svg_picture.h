@@ -11,20 +11,35 @@
 
 namespace qvb {
 
+// The source lines a block came from, first and last, from 1.
+struct BlockLines {
+  int first = 0;
+  int last = 0;
+};
+
 struct SvgOptions {
   // The document's title (for example the function's declaration); none
   // when empty.
   std::string_view title;
-  // For a picture inside an HTML page: when set, each block is a link to
-  // the source line `line_of(block)` gives, `#<id_prefix>L<line>`, with the
-  // id `<id_prefix>b<index>`, focusable, and knows its line (data-line).
-  // The document then has no XML declaration.
-  std::function<int(const FigureBlock&)> line_of;
+  // When set, each block's hit area and text are one group,
+  // `<g class="blk" data-line="12" data-end-line="14">`, naming the source
+  // lines `lines_of(block)` gives, so that a client maps a click to a line
+  // and a line to a block.
+  std::function<BlockLines(const FigureBlock&)> lines_of;
+  // With lines_of, for a picture inside an HTML page: each block is a link
+  // `<a class="blk">` to `#<id_prefix>L<line>` instead of a group, with
+  // the id `<id_prefix>b<index>`, and focusable. The document then has no
+  // XML declaration.
+  bool links = false;
   std::string id_prefix;
 };
 
-// The SVG of `figure`: UTF-8, well-formed, valid SVG 1.1 when line_of is
-// not set.
+// The SVG of `figure`: UTF-8, well-formed, valid SVG 1.1 when lines_of is
+// not set. Its colours can be set by a page that holds it inline: the
+// lines and text are drawn in `currentColor` (black unless the page says
+// otherwise of the svg element's `color`), and the background, the grey
+// bands of directives, the notes and the dashed boxes and cuts have the
+// classes `bg`, `dir`, `note`, `raw` and `cut`.
 std::string WriteSvg(const Figure& figure, const SvgOptions& options = {});
 
 }  // namespace qvb

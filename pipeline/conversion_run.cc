@@ -33,6 +33,7 @@ void ConvertSource(RunState& state) {
     TextConversionOptions options;
     options.text_mode = state.text_mode;
     options.only_functions = state.only_functions;
+    options.only_line = state.only_line;
     options.chosen_diagrams_only = state.chosen_diagrams_only;
     ConvertText(source, options, *state.converter, *diagram, state.observer);
     state.source_file->Close();

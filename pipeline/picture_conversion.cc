@@ -92,11 +92,30 @@ void PngFiles(const Figure& figure, const std::string& stem,
   });
 }
 
+// The source line of block `b`'s first byte.
+int LineOf(const FoundFunction& f, const FigureBlock& b) {
+  if (f.body_lines.empty()) return f.header_line;
+  return f
+      .body_lines[std::min<size_t>(b.source.begin, f.body_lines.size() - 1)];
+}
+
+// The source lines of block `b`'s first and last bytes.
+BlockLines LinesOf(const FoundFunction& f, const FigureBlock& b) {
+  if (f.body_lines.empty() || b.source.empty()) {
+    const int line = LineOf(f, b);
+    return {line, line};
+  }
+  const size_t last =
+      std::min<size_t>(b.source.end - 1, f.body_lines.size() - 1);
+  return {LineOf(f, b), f.body_lines[last]};
+}
+
 void SvgFiles(const Figure& figure, const std::string& stem,
-              std::string_view title, const PictureOptions& options,
-              PictureSink& sink) {
+              std::string_view title, const FoundFunction& f,
+              const PictureOptions& options, PictureSink& sink) {
   SvgOptions svg;
   svg.title = title;
+  svg.lines_of = [&f](const FigureBlock& b) { return LinesOf(f, b); };
   if (!options.split || figure.height <= kMaxSvgPartHeight) {
     sink.AddFile(stem + ".svg", WriteSvg(figure, svg));
     return;
@@ -132,22 +151,29 @@ std::string Isolated(const ChosenFunction& f, Draw draw) {
 template <typename Each>
 class ChosenWalk : public FunctionVisitor {
  public:
-  ChosenWalk(std::string_view source, int only_line, Each each)
-      : source_(source), only_line_(only_line), each_(std::move(each)) {}
+  ChosenWalk(std::string_view source, const PictureOptions& options, Each each)
+      : source_(source),
+        only_line_(options.only_line),
+        only_nth_(options.only_nth),
+        each_(std::move(each)) {}
   void OnFunction(const FoundFunction& f) override {
-    if (IsChosenLine(f, only_line_)) each_(f, DescribeFunction(f, source_));
+    if (!IsChosenLine(f, only_line_)) return;
+    if (only_line_ != 0 && only_nth_ >= 0 && on_line_++ != only_nth_) return;
+    each_(f, DescribeFunction(f, source_));
   }
 
  private:
   std::string_view source_;
   int only_line_;
+  int only_nth_;
+  int on_line_ = 0;  // functions declared on only_line_ so far
   Each each_;
 };
 
 template <typename Each>
 void WalkChosen(std::string_view source, const PictureOptions& options,
                 Each each) {
-  ChosenWalk<Each> walk(source, options.only_line, std::move(each));
+  ChosenWalk<Each> walk(source, options, std::move(each));
   WalkSource(source, options.only_functions, walk);
 }
 
@@ -165,7 +191,7 @@ void PerFunctionFiles(std::string_view source, const PictureOptions& options,
                  const Figure figure = WithHeading(
                      DrawFunctionFigure(f, options), chosen.declaration);
                  if (options.format == PictureFormat::kSvg) {
-                   SvgFiles(figure, stem, chosen.declaration, options, sink);
+                   SvgFiles(figure, stem, chosen.declaration, f, options, sink);
                  } else {
                    PngFiles(figure, stem, options, sink);
                  }
@@ -198,13 +224,6 @@ PictureReport PdfPages(std::string_view source, const PictureOptions& options,
                }
              });
   return report;
-}
-
-// The source line of block `b`'s first byte.
-int LineOf(const FoundFunction& f, const FigureBlock& b) {
-  if (f.body_lines.empty()) return f.header_line;
-  return f
-      .body_lines[std::min<size_t>(b.source.begin, f.body_lines.size() - 1)];
 }
 
 // The line of the last byte of [begin, end) of `source`.
@@ -250,7 +269,8 @@ void PageDiagram(const FoundFunction& f, const HtmlFunction& h, size_t index,
   SvgOptions svg;
   svg.title = h.declaration;
   svg.id_prefix = HtmlIdPrefix(index);
-  svg.line_of = [&f](const FigureBlock& b) { return LineOf(f, b); };
+  svg.lines_of = [&f](const FigureBlock& b) { return LinesOf(f, b); };
+  svg.links = true;
   if (figure.height <= kHtmlPartHeight) {
     page.AddDiagramPart(WriteSvg(figure, svg));
     return;
@@ -379,7 +399,7 @@ void DrawEachPicture(std::string_view source, const PictureOptions& options,
           std::vector<PictureFile> files;
           MemorySink memory(files);
           if (whole.format == PictureFormat::kSvg) {
-            SvgFiles(figure, chosen.file_stem, chosen.declaration, whole,
+            SvgFiles(figure, chosen.file_stem, chosen.declaration, f, whole,
                      memory);
           } else {
             PngFiles(figure, chosen.file_stem, whole, memory);

@@ -57,6 +57,9 @@ struct PictureOptions {
   // When not 0, only the function whose declaration starts on this line
   // (so that one of several overloads can be chosen).
   int only_line = 0;
+  // With only_line, when not negative: only the function this far (from
+  // 0) among those declared on that line (two overloads on one line).
+  int only_nth = -1;
   // Past this, bodies are drawn without structure (see
   // EngineBodyConverter), in time near their size.
   DrawDeadline deadline = DrawDeadline::max();

@@ -34,8 +34,10 @@ struct RunState {
   // When not empty, only the functions of these names (IsChosen) are
   // converted; the other bodies keep their text.
   std::vector<std::string> only_functions;
-  // With only_functions: the diagram file holds nothing but each chosen
-  // function's declaration and diagram.
+  // When not 0, only the function whose declaration starts on this line.
+  int only_line = 0;
+  // With only_functions or only_line: the diagram file holds nothing but
+  // each chosen function's declaration and diagram.
   bool chosen_diagrams_only = false;
   // Turns each body into its diagram; not owned.
   BodyConverter* converter = nullptr;

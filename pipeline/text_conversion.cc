@@ -50,7 +50,8 @@ void ConvertText(std::string_view source, const TextConversionOptions& options,
   // Only the chosen functions' declarations and diagrams: the text around
   // them goes nowhere.
   const bool only_chosen =
-      options.chosen_diagrams_only && !options.only_functions.empty();
+      options.chosen_diagrams_only &&
+      (!options.only_functions.empty() || options.only_line != 0);
   TextWriter dropped(NullSink());
   TextWriter& around = only_chosen ? dropped : out;
   int functions_done = 0;
@@ -59,7 +60,8 @@ void ConvertText(std::string_view source, const TextConversionOptions& options,
     if (!found.found) break;
     const CollectedBody body = CollectFunctionBody(lexer, found.function_try);
     scanner.ResumeAfterBody(body.conditionals);
-    if (!IsChosen(options.only_functions, found.name, body.alternatives)) {
+    if (!IsChosen(options.only_functions, found.name, body.alternatives) ||
+        (options.only_line != 0 && found.header_line != options.only_line)) {
       if (!only_chosen) {
         around.WriteLines(found.header_text);
         around.Write(found.opener);

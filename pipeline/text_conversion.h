@@ -22,8 +22,11 @@ struct TextConversionOptions {
   // When not empty, only the functions of these names (IsChosen) are
   // converted; a body of another function keeps its own text.
   std::vector<std::string> only_functions;
-  // With only_functions: nothing is written but each chosen function's
-  // declaration, CR LF and diagram.
+  // When not 0, only the function whose declaration starts on this line
+  // is converted (as well as chosen by only_functions).
+  int only_line = 0;
+  // With only_functions or only_line: nothing is written but each chosen
+  // function's declaration, CR LF and diagram.
   bool chosen_diagrams_only = false;
 };
 
