@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config clang-format
-  qt6-base-dev
+  qt6-base-dev qt6-svg-dev
   libcurl4-openssl-dev libxml2-dev libexpat1-dev libcpp-httplib-dev libboost-dev libcli11-dev
   nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
@@ -38,7 +38,9 @@ case "${1:-}" in
       poppler-utils libxml2-utils w3c-sgml-lib
       texlive-latex-base texlive-latex-recommended texlive-pictures
       texlive-science lmodern
-      chromium nodejs)
+      chromium nodejs
+      neovim doxygen
+      build-essential python3 libkrb5-dev)
     ;;
 esac
 
