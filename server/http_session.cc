@@ -10,6 +10,7 @@
 
 #include "server/content_decoding.h"
 #include "server/duration_text.h"
+#include "server/embed_route.h"
 #include "server/service_routes.h"
 
 namespace qvb {
@@ -178,7 +179,8 @@ void HttpSession::HandOver() {
   // here, it never queues behind conversions, so the health check tells
   // the truth while every drawing thread is busy or waits for its share of
   // the byte budget.
-  if (raw.empty() && (request.method == "GET" || request.method == "HEAD")) {
+  if (raw.empty() && (request.method == "GET" || request.method == "HEAD") &&
+      !IsEmbedPath(request.path)) {
     PlainAnswer answer = host_.Answer(request);
     const int status = answer.status;
     Write(status,

@@ -1,7 +1,8 @@
 // One connection of the conversion server, from its accept to its close:
 // reads the head and then the body asynchronously on the I/O thread, hands
 // the whole request to a drawing thread (a GET or HEAD without a body,
-// which converts no request, is answered on the I/O thread), writes the answer
+// which converts no request, is answered on the I/O thread; but an image
+// link, which draws its picture), writes the answer
 // back asynchronously, and closes gracefully. A connection carries one
 // request.
 //

@@ -198,7 +198,7 @@ PlainAnswer FileAnswer(std::string_view content_type, std::string name,
 // Holds the budget a PNG's pixels took while the PNG is made.
 class PixelLease {
  public:
-  PixelLease(const PixelBudget& pixels, size_t held, int64_t count)
+  PixelLease(const ApiBudget& pixels, size_t held, int64_t count)
       : budget_(pixels.budget), bytes_(static_cast<size_t>(count) * 4) {
     if (!budget_->TryAcquireBesideFor(held, bytes_, pixels.wait)) {
       budget_ = nullptr;
@@ -219,7 +219,7 @@ class PixelLease {
 };
 
 PlainAnswer Picture(const ApiRequest& request, ApiDeadline deadline,
-                    const PixelBudget& pixels, size_t held) {
+                    const ApiBudget& pixels, size_t held) {
   const std::vector<ChosenFunction> chosen =
       ListChosenFunctions(request.source, OnlyFunctions(request), request.line);
   if (request.format == ApiFormat::kPdf) {
@@ -304,7 +304,7 @@ PlainAnswer AnswerConvertCall(const PlainRequest& plain, ApiDeadline deadline) {
 }
 
 PlainAnswer AnswerPictureCall(const PlainRequest& plain, ApiDeadline deadline,
-                              PixelBudget pixels) {
+                              ApiBudget pixels) {
   return Guarded([&] {
     return Picture(ReadRequest(plain, /*picture=*/true, deadline), deadline,
                    pixels, plain.body.size() * kApiBytesPerBodyByte);

@@ -60,10 +60,10 @@ inline constexpr size_t kApiBytesPerBodyByte = 43;
 PlainAnswer AnswerConvertCall(const PlainRequest& request,
                               ApiDeadline deadline = ApiDeadline::max());
 
-// What a picture's pixels are counted against: the budget the request's
-// own share (its body times kApiBytesPerBodyByte) was taken from, and how
-// long to wait for room.
-struct PixelBudget {
+// What an API call counts memory against beyond its request's own share
+// (its body times kApiBytesPerBodyByte): the budget that share was taken
+// from, and how long to wait for room before answering 503 (busy).
+struct ApiBudget {
   ByteBudget* budget = nullptr;  // null: pixels are not counted
   std::chrono::milliseconds wait{std::chrono::seconds(30)};
 };
@@ -82,7 +82,7 @@ struct PixelBudget {
 // within `pixels`.wait. Errors as AnswerConvertCall.
 PlainAnswer AnswerPictureCall(const PlainRequest& request,
                               ApiDeadline deadline = ApiDeadline::max(),
-                              PixelBudget pixels = {});
+                              ApiBudget pixels = {});
 
 // {"error": message} as an answer of `status`.
 PlainAnswer JsonErrorAnswer(int status, std::string_view message);

@@ -6,6 +6,7 @@
 
 #include "platform/host_port.h"
 #include "protocol/service_binding.h"
+#include "server/embed_route.h"
 #include "server/health_check.h"
 #include "server/json_api.h"
 #include "server/web_assets.h"
@@ -88,6 +89,11 @@ PlainAnswer ServiceRoutes::Refusal(std::string_view path, int status,
 
 PlainAnswer ServiceRoutes::Answer(const PlainRequest& request,
                                   bool draining) const {
+  if (IsEmbedPath(request.path)) {
+    // An image link leases by its source, which only its route decodes.
+    return Route(request, draining,
+                 std::chrono::steady_clock::now() + settings_.api_time_limit);
+  }
   if (request.body.empty()) return Route(request, draining);
   if (IsApiPath(request.path)) {
     TimedLease lease(budget_, request.body.size() * kApiBytesPerBodyByte,
@@ -156,7 +162,20 @@ PlainAnswer ServiceRoutes::Route(const PlainRequest& request, bool draining,
     return path == kConvertPath
                ? AnswerConvertCall(request, deadline)
                : AnswerPictureCall(request, deadline,
-                                   PixelBudget{&budget_, settings_.busy_after});
+                                   ApiBudget{&budget_, settings_.busy_after});
+  }
+  if (IsEmbedPath(path)) {
+    const bool post = path == kEmbedPath;
+    if (auto refused = MethodRefused(
+            request,
+            post ? std::initializer_list<std::string_view>{"POST"}
+                 : std::initializer_list<std::string_view>{"GET", "HEAD"},
+            post ? "the source is sent as text/plain by POST"
+                 : "an image link is read by GET")) {
+      return *refused;
+    }
+    return AnswerEmbedCall(request, deadline,
+                           ApiBudget{&budget_, settings_.busy_after});
   }
   if (const WebAsset* asset = FindWebAsset(path)) {
     if (auto refused = MethodRefused(request, {"GET", "HEAD"},

@@ -42,6 +42,8 @@ struct RouteSettings {
 //   GET/HEAD kWsdlPath          the WSDL, naming the Host the request named
 //   GET/HEAD /healthz           health_check.h; 503 while stopping or stalled
 //   POST kConvertPath, kPicturePath   the JSON API (json_api.h)
+//   GET/HEAD kEmbedPath/ENCODED, POST kEmbedPath   an image link's picture
+//                               (embed_route.h), on a drawing thread
 //   GET/HEAD /, /app.js, /style.css, kOpenApiPath   the web page's files,
 //                               under a strict Content-Security-Policy
 //   other methods on these paths   405 with Allow
