@@ -1,0 +1,136 @@
+// The "Structogram" webview beside the editor. The page gets the SVG as
+// text and inlines it, so that its style sheet can give the drawing the
+// theme's colours; everything it loads comes from the extension's media/.
+import * as crypto from 'node:crypto';
+import * as vscode from 'vscode';
+
+export type FromView =
+  | { type: 'ready' }
+  | { type: 'reveal'; line: number }
+  | { type: 'shown'; seq: number };
+
+export interface Picture {
+  svg: string;
+  name: string;
+  mark: number | null;
+  seq: number;
+}
+
+export class StructogramPanel implements vscode.Disposable {
+  static readonly viewType = 'structogram';
+
+  private readonly disposables: vscode.Disposable[] = [];
+  private picture: Picture | undefined;
+  private status: { text: string; kind: 'info' | 'error' } | undefined;
+  private disposed = false;
+
+  constructor(readonly panel: vscode.WebviewPanel, media: vscode.Uri,
+              onMessage: (m: FromView) => void, onDispose: () => void) {
+    const webview = panel.webview;
+    webview.options = { enableScripts: true, localResourceRoots: [media] };
+    webview.html = page(webview, media);
+    this.disposables.push(
+      webview.onDidReceiveMessage((m: FromView) => {
+        // A page shown anew (after being hidden, or restored) starts empty.
+        if (m.type === 'ready') {
+          this.resend();
+        }
+        onMessage(m);
+      }),
+      panel.onDidDispose(() => {
+        this.disposed = true;
+        this.dispose();
+        onDispose();
+      }));
+  }
+
+  static create(media: vscode.Uri, onMessage: (m: FromView) => void,
+                onDispose: () => void): StructogramPanel {
+    const panel = vscode.window.createWebviewPanel(
+      StructogramPanel.viewType, 'Structogram',
+      { viewColumn: vscode.ViewColumn.Beside, preserveFocus: true },
+      { enableScripts: true, localResourceRoots: [media] });
+    return new StructogramPanel(panel, media, onMessage, onDispose);
+  }
+
+  get visible(): boolean {
+    return !this.disposed && this.panel.visible;
+  }
+
+  show(picture: Picture): void {
+    this.picture = picture;
+    this.status = undefined;
+    this.panel.title = `Structogram: ${picture.name}`;
+    void this.panel.webview.postMessage({ type: 'picture', ...picture });
+  }
+
+  mark(line: number | null): void {
+    if (this.picture) {
+      this.picture.mark = line;
+    }
+    // Back inside the function on show: the picture is current again.
+    if (line !== null && this.status && this.picture) {
+      this.status = undefined;
+      void this.panel.webview.postMessage({ type: 'status', text: null });
+    }
+    void this.panel.webview.postMessage({ type: 'mark', line });
+  }
+
+  // A message above the picture; the last picture stays (dimmed) so that a
+  // line between functions or a passing syntax error does not blank the view.
+  setStatus(text: string, kind: 'info' | 'error' = 'info'): void {
+    this.status = { text, kind };
+    void this.panel.webview.postMessage({ type: 'status', text, kind });
+  }
+
+  reveal(): void {
+    this.panel.reveal(this.panel.viewColumn ?? vscode.ViewColumn.Beside, true);
+  }
+
+  private resend(): void {
+    if (this.picture) {
+      void this.panel.webview.postMessage({ type: 'picture', ...this.picture });
+    }
+    if (this.status) {
+      void this.panel.webview.postMessage({ type: 'status', ...this.status });
+    }
+  }
+
+  dispose(): void {
+    for (const d of this.disposables.splice(0)) {
+      d.dispose();
+    }
+    if (!this.disposed) {
+      this.disposed = true;
+      this.panel.dispose();
+    }
+  }
+}
+
+function page(webview: vscode.Webview, media: vscode.Uri): string {
+  const nonce = crypto.randomBytes(18).toString('base64');
+  const css = webview.asWebviewUri(vscode.Uri.joinPath(media, 'view.css'));
+  const js = webview.asWebviewUri(vscode.Uri.joinPath(media, 'view.js'));
+  const csp = [
+    "default-src 'none'",
+    `style-src ${webview.cspSource}`,
+    `img-src ${webview.cspSource} data:`,
+    `font-src ${webview.cspSource}`,
+    `script-src 'nonce-${nonce}'`,
+  ].join('; ');
+  return `<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="UTF-8">
+<meta http-equiv="Content-Security-Policy" content="${csp}">
+<meta name="viewport" content="width=device-width, initial-scale=1.0">
+<link rel="stylesheet" href="${css}">
+<title>Structogram</title>
+</head>
+<body>
+<div id="status" role="status" hidden></div>
+<div id="stage"><p class="hint">Put the cursor in a C or C++ function.</p></div>
+<script nonce="${nonce}" src="${js}"></script>
+</body>
+</html>`;
+}
