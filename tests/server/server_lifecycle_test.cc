@@ -184,7 +184,16 @@ TEST(ServerThreadsTest, AStalledPoolFailsTheHealthCheck) {
                            "has been busy for [0-9.]+ s \\(limit 0.3 s\\)\n"));
   gate.Open();
   EXPECT_THAT(busy.ReadToEnd(kBound), StartsWith("HTTP/1.1 200 OK\r\n"));
-  EXPECT_THAT(health(), StartsWith("HTTP/1.1 200 OK\r\n"));
+  // The answer can reach the client a moment before its thread counts
+  // itself free again.
+  std::string healthy = health();
+  for (auto end = std::chrono::steady_clock::now() + kBound;
+       healthy.rfind("HTTP/1.1 200 OK\r\n", 0) != 0 &&
+       std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(10ms);
+    healthy = health();
+  }
+  EXPECT_THAT(healthy, StartsWith("HTTP/1.1 200 OK\r\n"));
 }
 
 TEST(ServerStopTest, AnswersEveryRequestCompleteWhenTheStopBegan) {
