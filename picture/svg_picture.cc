@@ -165,8 +165,12 @@ std::string WriteSvg(const Figure& f, const SvgOptions& options) {
     AppendText(options.title, out, false);
     out += "</title>\n";
   }
-  out +=
-      "<rect class=\"bg\" width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  // The page in numbers, not "100%": SVG Tiny renderers (Qt's among them)
+  // read a percentage as that many units.
+  out += "<rect class=\"bg\"";
+  Attribute("width", f.width, out);
+  Attribute("height", f.height, out);
+  out += " fill=\"#ffffff\"/>\n";
   WriteAreas(f, out);
   WriteLines(f, out);
   if (options.lines_of) {
