@@ -3,13 +3,14 @@
 #include <unistd.h>
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
-#include <QUrl>
 
+#include "app/desktop_viewer.h"
 #include "app/output_dir.h"
 
 namespace qvb {
@@ -45,6 +46,35 @@ std::optional<QString> ChooseFile(QWidget* parent, const QString& dir,
   return dialog.selectedFiles().constFirst();
 }
 
+// The suffix a name filter such as "PNG picture (*.png)" offers.
+QString SuffixOfFilter(const QString& filter) {
+  const qsizetype star = filter.indexOf(QStringLiteral("*."));
+  if (star < 0) return {};
+  const qsizetype end = filter.indexOf(QRegularExpression("[ );]"), star);
+  return filter.mid(star + 1, end < 0 ? -1 : end - star - 1);
+}
+
+std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& suggested,
+                                      const QString& filter) {
+  QFileDialog dialog(parent, QStringLiteral("Save picture as"), suggested,
+                     filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  for (const QString& offered : filter.split(QStringLiteral(";;"))) {
+    if (suggested.endsWith(SuffixOfFilter(offered), Qt::CaseInsensitive)) {
+      dialog.selectNameFilter(offered);
+    }
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  QString path = dialog.selectedFiles().constFirst();
+  if (QFileInfo(path).suffix().isEmpty()) {
+    path += SuffixOfFilter(dialog.selectedNameFilter());
+  }
+  return path;
+}
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon,
@@ -60,10 +90,9 @@ WindowSeams DesktopSeams() {
   seams.show_message = ShowCentred;
   seams.clipboard_text = ClipboardText;
   seams.probe = [](const std::string& url) { return CanConnect(url); };
-  seams.open_file = [](const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-  };
+  seams.open_file = OpenInDesktopViewer;
   seams.choose_file = ChooseFile;
+  seams.choose_save_file = ChooseSaveFile;
   seams.output_dir = [] { return OutputDir(ExecutableDir()); };
   seams.set_current_dir = [](const std::string& dir) {
     return ::chdir(dir.c_str()) == 0;

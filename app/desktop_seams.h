@@ -16,8 +16,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon,
                                             const QString& text);
 
 // The desktop's seams: QMessageBox centred on the primary screen, Qt's
-// clipboard, a TCP probe of each URL, QDesktopServices as the viewer,
-// QFileDialog, ExecutableDir() and chdir(). Left empty: probe_urls,
+// clipboard, a TCP probe of each URL, the desktop's launcher of files as
+// the viewer (OpenInDesktopViewer), QFileDialog to open and to save,
+// ExecutableDir() and chdir(). Left empty: probe_urls,
 // new_service_client (they depend on where the conversion server is),
 // application_title, text_mode and pixels_per_inch.
 WindowSeams DesktopSeams();

@@ -1,21 +1,27 @@
 #include "app/main_window.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <cmath>
 #include <memory>
 #include <string_view>
 
+#include "app/picture_pane.h"
 #include "app/window_geometry.h"
 #include "encoding/ansi_code_page.h"
 #include "encoding/ansi_copy.h"
@@ -37,6 +43,14 @@ constexpr char kCaption[] = "Quorvimble V31E1";
 constexpr char kContactAddress[] = "quorvimble@example.org";
 // Room a push button keeps between its frame and its text.
 constexpr int kButtonPadding = 8;
+// What the picture pane adds to the commands' size, in design pixels: to
+// the right, room for a diagram 80 columns wide at its first zoom; below,
+// the list of functions.
+constexpr int kPaneWidth = 760;
+constexpr int kListHeight = 300;
+// Room between the pane's parts and the window's edges.
+constexpr int kPaneMargin = 6;
+constexpr char kClipboardTitle[] = "the clipboard's text";
 
 // "Courier New" whose character cell (ascent plus descent) is at most
 // `cell_height` pixels: the largest pixel size that fits, so that every
@@ -130,7 +144,9 @@ void MainWindow::CreateControls() {
   setPalette(pal);
   setAutoFillBackground(true);
   setFont(CourierFont(Scaled(14)));
-  resize(Scaled(382), Scaled(394));
+  CommandsPanel = new QWidget(this);
+  CommandsPanel->setObjectName("CommandsPanel");
+  CommandsPanel->setFixedSize(Scaled(382), Scaled(394));
 
   auto place = [this](QWidget* w, const char* name, int left, int top,
                       int width, int height, int font_height) {
@@ -140,7 +156,7 @@ void MainWindow::CreateControls() {
   };
   auto label = [&](const char* name, const char* text, int left, int top,
                    int width, int height, int font_height) {
-    auto* l = new QLabel(text, this);
+    auto* l = new QLabel(text, CommandsPanel);
     l->setTextFormat(Qt::PlainText);
     place(l, name, left, top, width, height, font_height);
     return l;
@@ -158,7 +174,7 @@ void MainWindow::CreateControls() {
   ContactLabel = label("ContactLabel", kContactAddress, 101, 286, 162, 18, 18);
   ContactLabel->adjustSize();
 
-  SourcePathEdit = new QLineEdit("c1.c", this);
+  SourcePathEdit = new QLineEdit("c1.c", CommandsPanel);
   place(SourcePathEdit, "SourcePathEdit", 116, 122, 129, 24, 18);
   SourcePathEdit->setFrame(false);
   QPalette edit_pal = SourcePathEdit->palette();
@@ -167,7 +183,7 @@ void MainWindow::CreateControls() {
 
   auto button = [&](const char* name, const char* text, int left, int top,
                     void (MainWindow::*handler)()) {
-    auto* b = new QPushButton(text, this);
+    auto* b = new QPushButton(text, CommandsPanel);
     place(b, name, left, top, 97, 31, 15);
     ShrinkToFit(b, text, kButtonPadding);
     b->setAutoDefault(false);
@@ -190,7 +206,7 @@ void MainWindow::CreateControls() {
 
   // Only a holder of the last clipboard text. It lies beyond the right
   // edge; hidden, so that a widened window or the Tab key never reveal it.
-  ClipboardHolder = new QPlainTextEdit(this);
+  ClipboardHolder = new QPlainTextEdit(CommandsPanel);
   place(ClipboardHolder, "ClipboardHolder", 876, 98, 80, 99, 0);
   ClipboardHolder->setLineWrapMode(QPlainTextEdit::NoWrap);
   ClipboardHolder->setVisible(false);
@@ -202,6 +218,29 @@ void MainWindow::CreateControls() {
     setTabOrder(order[i], order[i + 1]);
   }
   SourcePathEdit->setFocus();
+  CreatePane();
+}
+
+void MainWindow::CreatePane() {
+  Pane = new PicturePane(seams_, this);
+  connect(Pane, &PicturePane::Saved, this,
+          [this](const QString& path) { SetStatus("Saved: " + path); });
+  // The commands keep the top left corner, where they always stood.
+  const int margin = Scaled(kPaneMargin);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, margin, margin);
+  grid->setSpacing(margin);
+  grid->addWidget(CommandsPanel, 0, 0);
+  auto* list = new QVBoxLayout;
+  list->setContentsMargins(margin, 0, 0, 0);
+  list->addWidget(Pane->FunctionList);
+  grid->addLayout(list, 1, 0);
+  auto* pane = new QVBoxLayout;
+  pane->setContentsMargins(0, margin, 0, 0);
+  pane->addWidget(Pane);
+  grid->addLayout(pane, 0, 1, 2, 1);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(1, 1);
 }
 
 void MainWindow::PrepareOutputAndPlace() {
@@ -211,9 +250,14 @@ void MainWindow::PrepareOutputAndPlace() {
   });
   QScreen* screen = QGuiApplication::primaryScreen();
   QSize screen_size = screen ? screen->geometry().size() : QSize(1024, 768);
-  QRect bounds = WindowBounds(TitleTopLabel->width(), screen_size);
+  const QRect commands = WindowBounds(TitleTopLabel->width(), screen_size);
+  CommandsPanel->setFixedSize(commands.size());
+  const QRect bounds = WindowWithPane(commands.size(), Scaled(kPaneWidth),
+                                      Scaled(kListHeight), screen_size);
   resize(bounds.size());
   move(bounds.topLeft());
+  layout()->activate();
+  Pane->SetSaveFolder(open_dialog_.initial_dir);
 }
 
 QString MainWindow::ErrorBoxText(const std::string& message) {
@@ -256,15 +300,18 @@ bool MainWindow::Online() {
   return HasInternet(seams_.probe_urls(), seams_.probe);
 }
 
-void MainWindow::Convert() {
+void MainWindow::Convert(const QString& title) {
   // The window takes no input while the run lasts; the cursor says so.
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   struct RestoreCursor {
     ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
   } restore;
+  // Pictures of an earlier source would pass for this one's if it fails.
+  Pane->Clear(kNoSourceNote);
   OpenSourceFile(state_);
   ConvertSource(state_);
   SetStatus("Done: " + QFile::decodeName(DiagramPath(state_).c_str()));
+  Pane->ShowConverted(state_.source_path, state_.text_mode, title);
 }
 
 void MainWindow::SetStatus(const QString& text) {
@@ -297,7 +344,7 @@ void MainWindow::ConvertFile() {
     if (state_.text_mode == TextMode::GbMode && utf8) {
       MakeAnsiCopy(source_bytes_, state_.output_dir, &state_.source_path);
     }
-    Convert();
+    Convert(QFileInfo(SourcePathEdit->text()).fileName());
     ConvertFileButton->setEnabled(false);
   });
 }
@@ -321,7 +368,7 @@ void MainWindow::ConvertClipboard() {
     }
     copy->EndLine();
     copy->Close();
-    Convert();
+    Convert(kClipboardTitle);
     ConvertClipboardButton->setEnabled(false);
   });
 }
@@ -343,12 +390,28 @@ void MainWindow::ShowDiagram() {
   Guarded([&] {
     seams_.set_current_dir(state_.output_dir);  // a failure changes nothing
     const QString diagram = QFile::decodeName(DiagramPath(state_).c_str());
-    if (!seams_.open_file(diagram)) {
+    // The viewer may fail after the window is gone.
+    QPointer<MainWindow> window(this);
+    auto failed = [window, diagram](const QString& why) {
+      if (window) window->ViewerFailed(diagram, why);
+    };
+    if (!seams_.open_file(diagram, failed)) {
       ShowInformation(kNoViewerMessage + diagram);
     }
     ConvertFileButton->setEnabled(true);
     ConvertClipboardButton->setEnabled(true);
   });
+}
+
+void MainWindow::ViewerFailed(const QString& diagram, const QString& why) {
+  QString text = kViewerFailedMessage + diagram + ".";
+  if (!why.isEmpty()) text += "\n\n" + why;
+  SetStatus("No viewer started: " + diagram);
+  try {
+    seams_.show_message(QMessageBox::Warning, seams_.application_title, text);
+  } catch (...) {
+    // Nothing is left to tell the user with; the event loop goes on.
+  }
 }
 
 void MainWindow::CloseWindow() { close(); }

@@ -1,7 +1,8 @@
-// The main window: a file name field, five commands and the headings.
-// Every command runs to its end on the window's thread; whatever it
-// throws ends in the error box (or, for a silent stop, in nothing) and
-// never reaches Qt's event loop.
+// The main window: a file name field, five commands and the headings at
+// its top left, and the picture pane beside and below them, which shows
+// the diagrams of what the last conversion read. Every command runs to its
+// end on the window's thread; whatever it throws ends in the error box (or,
+// for a silent stop, in nothing) and never reaches Qt's event loop.
 #ifndef QVB_APP_MAIN_WINDOW_H_
 #define QVB_APP_MAIN_WINDOW_H_
 
@@ -20,6 +21,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace qvb {
+
+class PicturePane;
 
 // The settings the Open command gives its dialog.
 struct OpenDialogSettings {
@@ -45,6 +48,10 @@ inline constexpr char kEmptyFieldMessage[] =
 // Followed by the diagram file's path.
 inline constexpr char kNoViewerMessage[] =
     "No program on this desktop opens text files. The diagram is in ";
+// Followed by the diagram file's path, a full stop, and on the next lines
+// what the program that was asked to start the viewer said.
+inline constexpr char kViewerFailedMessage[] =
+    "No viewer could be started for ";
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -68,7 +75,9 @@ class MainWindow : public QWidget {
   // The text the error box shows for a failure's message.
   static QString ErrorBoxText(const std::string& message);
 
-  // The controls, named as the commands refer to them.
+  // The controls, named as the commands refer to them. All but the pane
+  // and its list stand on CommandsPanel, at the window's top left.
+  QWidget* CommandsPanel;
   QLabel* SourcePathLabel;
   QLabel* TitleTopLabel;
   QLabel* TitleBottomLabel;
@@ -83,9 +92,12 @@ class MainWindow : public QWidget {
   // One line under the commands: what the last command did, elided in the
   // middle to fit, whole in its tool tip.
   QLabel* StatusLine;
+  PicturePane* Pane;
 
  private:
   void CreateControls();
+  // The picture pane right of the commands, its list below them.
+  void CreatePane();
   // Asks the seams for the output folder, then sizes the window to its
   // heading and centres it on the screen.
   void PrepareOutputAndPlace();
@@ -97,8 +109,11 @@ class MainWindow : public QWidget {
   void ShowPlain(const QString& text);
   void ShowInformation(const QString& text);
   bool Online();
-  // Opens source_path and runs the conversion into the diagram file.
-  void Convert();
+  // Opens source_path and runs the conversion into the diagram file, then
+  // shows its pictures in the pane; `title` names the source there.
+  void Convert(const QString& title);
+  // Says that the viewer of `diagram` could not be started, and `why`.
+  void ViewerFailed(const QString& diagram, const QString& why);
   // The file the field names: the clipboard's copy for its default name,
   // else the field's text as a path.
   std::string SourcePathOf(const QString& field) const;

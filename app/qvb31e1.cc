@@ -21,6 +21,7 @@
 
 int main(int argc, char** argv) {
   qvb::KeepLargeBuffersInProcess();
+  qvb::AnswerHelpOrVersion(argc, argv);
   QApplication app(argc, argv);
   const qvb::WindowArguments arguments =
       qvb::ParseWindowArguments(QCoreApplication::arguments());

@@ -1,5 +1,6 @@
 #include "app/window_geometry.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -25,6 +26,19 @@ int ScaleToDensity(int design_pixels, int pixels_per_inch) {
 QRect WindowBounds(int title_width, QSize screen) {
   int width = RoundHalfEven(title_width * 382 / 225.0);
   int height = RoundHalfEven(title_width * 394 / 225.0);
+  int left = RoundHalfEven(screen.width() / 2.0 - width / 2.0);
+  int top = RoundHalfEven(screen.height() / 2.0 - height / 2.0);
+  return QRect(left, top, width, height);
+}
+
+QRect WindowWithPane(QSize commands, int pane_width, int list_height,
+                     QSize screen) {
+  const int width =
+      std::max(commands.width(),
+               std::min(commands.width() + pane_width, screen.width()));
+  const int height =
+      std::max(commands.height(),
+               std::min(commands.height() + list_height, screen.height()));
   int left = RoundHalfEven(screen.width() / 2.0 - width / 2.0);
   int top = RoundHalfEven(screen.height() / 2.0 - height / 2.0);
   return QRect(left, top, width, height);

@@ -1,6 +1,7 @@
 // The arithmetic that sizes and places the main window: the layout is
 // designed at 120 pixels per inch and scaled to the screen's density, and
-// the window's size follows the scaled width of its widest heading.
+// the size of its commands follows the scaled width of its widest heading;
+// the picture pane takes what the screen leaves beside and below them.
 #ifndef QVB_APP_WINDOW_GEOMETRY_H_
 #define QVB_APP_WINDOW_GEOMETRY_H_
 
@@ -23,6 +24,13 @@ int ScaleToDensity(int design_pixels, int pixels_per_inch);
 // and top edges that centre it; every division in floating point, every
 // result rounded half to even.
 QRect WindowBounds(int title_width, QSize screen);
+
+// The window's bounds once it holds the picture pane: the commands'
+// `commands` size (WindowBounds) with `pane_width` more to the right and
+// `list_height` more below, no wider or taller than `screen` but never
+// smaller than the commands, centred as WindowBounds centres.
+QRect WindowWithPane(QSize commands, int pane_width, int list_height,
+                     QSize screen);
 
 }  // namespace qvb
 

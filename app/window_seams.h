@@ -1,6 +1,7 @@
 // Everything the main window reaches outside itself, each behind one small
 // function so that tests can stand in for the desktop (message boxes, the
-// clipboard, the network probe, the viewer, the file dialog, the service).
+// clipboard, the network probe, the viewer, the file dialogs, the
+// service).
 #ifndef QVB_APP_WINDOW_SEAMS_H_
 #define QVB_APP_WINDOW_SEAMS_H_
 
@@ -19,6 +20,9 @@ class QWidget;
 
 namespace qvb {
 
+// Hears why a viewer could not be started.
+using ViewerFailed = std::function<void(const QString& why)>;
+
 struct WindowSeams {
   // Shows one modal box with `icon`, `title`, `text` and one OK button,
   // centred on the screen, and returns when it is closed.
@@ -34,13 +38,22 @@ struct WindowSeams {
   // Tries one probe URL.
   ProbeConnector probe;
   // Opens `path` in the desktop's viewer for text files, not awaited;
-  // false when no program could be asked to open it.
-  std::function<bool(const QString& path)> open_file;
+  // false when no program could be asked to open it. A program that was
+  // asked but could not start a viewer calls `failed` later, on the
+  // window's thread, with what it said of why (may be empty).
+  std::function<bool(const QString& path, ViewerFailed failed)> open_file;
   // The modal open dialog: returns the chosen file's full path, or
   // nullopt when the user cancels.
   std::function<std::optional<QString>(QWidget* parent, const QString& dir,
                                        const QString& filter)>
       choose_file;
+  // The modal save dialog, starting at the full path `suggested` and
+  // offering the formats of `filter`: returns the full path to write, with
+  // the chosen format's suffix when the user typed none, or nullopt when
+  // the user cancels. Asking before a file is replaced is its part.
+  std::function<std::optional<QString>(
+      QWidget* parent, const QString& suggested, const QString& filter)>
+      choose_save_file;
   // Makes the service client of each function body.
   ServiceClientFactory new_service_client;
   // The folder the window writes x.ns.txt and its copies to, ending in

@@ -34,7 +34,17 @@ TEST_F(FeedbackTest, TheStatusLineSaysWhatHappened) {
   EXPECT_EQ(messages_[1].text, "File not found!");
   EXPECT_EQ(f.StatusLine->toolTip(), "Not found: missing.c");
 
-  clipboard_ = "int f(void)\n{\n  return 1;\n}\n";
+  clipboard_ =
+      "int queue_pop(struct queue *q, int *value)\n{\n"
+      "  if (q->count == 0)\n    return -1;\n"
+      "  *value = q->items[q->head];\n"
+      "  q->head = (q->head + 1) % QUEUE_SIZE;\n  q->count--;\n"
+      "  return 0;\n}\n\n"
+      "void queue_drop_negative(struct queue *q)\n{\n  int kept = 0;\n"
+      "  for (int i = 0; i < q->count; i++) {\n"
+      "    switch (q->items[i] > 0) {\n    case 1: kept++; break;\n"
+      "    default: q->items[i] = 0;\n    }\n  }\n"
+      "  q->count = kept;\n}\n";
   f.ConvertClipboard();
   EXPECT_EQ(messages_.size(), 2u);
   const QString done =
@@ -79,8 +89,10 @@ TEST_F(FeedbackTest, CommandLine) {
     const char* expected;
   } cases[] = {{"--help", "FILE"}, {"--version", "0."}};
   for (const Case& c : cases) {
-    const std::string command = std::string("QT_QPA_PLATFORM=offscreen ") +
-                                QVB31E1_BINARY + " " + c.flag;
+    // A platform that cannot be loaded stands for a machine without a
+    // display: the answer must not need one.
+    const std::string command = std::string("QT_QPA_PLATFORM=no-display ") +
+                                QVB31E1_BINARY + " " + c.flag + " 2>&1";
     FILE* out = ::popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
     std::string text;
@@ -101,7 +113,17 @@ TEST_F(FeedbackTest, Screenshots) {
   MainWindow& f = Window();
   f.show();
   const QImage first = f.grab().toImage();
-  clipboard_ = "int f(void)\n{\n  return 1;\n}\n";
+  clipboard_ =
+      "int queue_pop(struct queue *q, int *value)\n{\n"
+      "  if (q->count == 0)\n    return -1;\n"
+      "  *value = q->items[q->head];\n"
+      "  q->head = (q->head + 1) % QUEUE_SIZE;\n  q->count--;\n"
+      "  return 0;\n}\n\n"
+      "void queue_drop_negative(struct queue *q)\n{\n  int kept = 0;\n"
+      "  for (int i = 0; i < q->count; i++) {\n"
+      "    switch (q->items[i] > 0) {\n    case 1: kept++; break;\n"
+      "    default: q->items[i] = 0;\n    }\n  }\n"
+      "  q->count = kept;\n}\n";
   f.ConvertClipboard();
   const QImage done = f.grab().toImage();
   QDir().mkpath(QVB_SCREENSHOT_DIR);

@@ -1,6 +1,6 @@
 // A main window over a fake desktop: recorded message boxes, a scripted
-// clipboard, probe and file dialog, and private folders for the program
-// directory and the current directory.
+// clipboard, probe, viewer and file dialogs, and private folders for the
+// program directory and the current directory.
 #ifndef QVB_TESTS_APP_WINDOW_FIXTURE_H_
 #define QVB_TESTS_APP_WINDOW_FIXTURE_H_
 
@@ -121,8 +121,9 @@ class MainWindowTest : public ::testing::Test {
       probed_.push_back(url);
       return probe_answers_[url];
     };
-    s.open_file = [this](const QString& path) {
+    s.open_file = [this](const QString& path, ViewerFailed failed) {
       opened_.push_back(path);
+      viewer_failures_.push_back(std::move(failed));
       return viewer_found_;
     };
     s.choose_file = [this](QWidget*, const QString& dir,
@@ -130,6 +131,13 @@ class MainWindowTest : public ::testing::Test {
       dialog_calls_.push_back({dir, filter});
       std::optional<QString> answer = dialog_answers_.front();
       dialog_answers_.pop_front();
+      return answer;
+    };
+    s.choose_save_file = [this](QWidget*, const QString& suggested,
+                                const QString& filter) {
+      save_calls_.push_back({suggested, filter});
+      std::optional<QString> answer = save_answers_.front();
+      save_answers_.pop_front();
       return answer;
     };
     s.new_service_client = [this] { return service_; };
@@ -160,8 +168,13 @@ class MainWindowTest : public ::testing::Test {
   std::vector<std::string> probed_;
   std::vector<QString> opened_;
   bool viewer_found_ = true;  // what open_file answers
+  // What each open_file was told to call when the viewer fails later.
+  std::vector<ViewerFailed> viewer_failures_;
   std::deque<std::optional<QString>> dialog_answers_;
   std::vector<std::pair<QString, QString>> dialog_calls_;
+  // The save dialog's answers, and what it was shown (path, filter).
+  std::deque<std::optional<QString>> save_answers_;
+  std::vector<std::pair<QString, QString>> save_calls_;
   std::vector<std::string> dirs_set_;
   std::shared_ptr<FakeService> service_ = std::make_shared<FakeService>();
   std::unique_ptr<MainWindow> window_;

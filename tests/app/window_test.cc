@@ -77,17 +77,22 @@ TEST_F(WindowTest, SizeFollowsTheHeadingWidthAndIsCentred) {
     int ppi;
     int title_width;
     QSize size;
-  } cases[] = {{120, 225, {382, 394}}, {96, 180, {306, 315}}};
+    QSize window;  // with the picture pane beside and below
+  } cases[] = {{120, 225, {382, 394}, {382 + 760, 394 + 300}},
+               {96, 180, {306, 315}, {306 + 608, 315 + 240}}};
   for (const Case& c : cases) {
     WindowSeams seams = Seams();
     seams.pixels_per_inch = c.ppi;
     MainWindow window(std::move(seams));
     EXPECT_EQ(window.TitleTopLabel->width(), c.title_width);
-    EXPECT_EQ(window.size(), c.size);
+    EXPECT_EQ(window.CommandsPanel->size(), c.size);
+    EXPECT_EQ(window.CommandsPanel->pos(), QPoint(0, 0));
+    const QSize expected = c.window.boundedTo(screen).expandedTo(c.size);
+    EXPECT_EQ(window.size(), expected);
     EXPECT_EQ(
         window.pos(),
-        QPoint(RoundHalfEven(screen.width() / 2.0 - c.size.width() / 2.0),
-               RoundHalfEven(screen.height() / 2.0 - c.size.height() / 2.0)));
+        QPoint(RoundHalfEven(screen.width() / 2.0 - expected.width() / 2.0),
+               RoundHalfEven(screen.height() / 2.0 - expected.height() / 2.0)));
   }
 }
 
