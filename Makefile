@@ -10,7 +10,7 @@ CMAKE_ARGS ?=
 # Where `make install` puts the tools; DESTDIR, when given, is put before it.
 PREFIX     ?= /usr/local
 
-.PHONY: all deps test-deps build run test install package sanitize fuzz odr-check bench format \
+.PHONY: all deps test-deps build run test install package sanitize fuzz odr-check bench format vsix vscode-tools \
 	check-format clean
 
 all: build
@@ -21,10 +21,26 @@ deps:
 # What only the tests use: the installation test's Debian tools, the
 # picture checkers, and puppeteer-core (from npm, at the version the lock
 # file names) to drive Debian's chromium.
+# The editor extension's test adds its build tools (TypeScript, vsce) and
+# code-server with the Node.js it runs on.
 test-deps:
 	@bash scripts/install-deps.sh test
 	@test -d tests/browser/node_modules/puppeteer-core || \
 	  (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
+	@$(MAKE) --no-print-directory vscode-tools
+	@bash tests/editors/vscode/install.sh
+
+# TypeScript and vsce at the versions editors/vscode's lock file names.
+vscode-tools:
+	@test editors/vscode/node_modules/.package-lock.json -nt editors/vscode/package-lock.json || \
+	  (cd editors/vscode && npm ci --no-audit --no-fund --loglevel=error)
+
+# The VS Code extension as $(BUILD)/quorvimble-structogram.vsix, for
+# `code --install-extension`.
+vsix: vscode-tools
+	@mkdir -p $(BUILD)
+	cd editors/vscode && ./node_modules/.bin/vsce package --no-dependencies \
+	  --allow-missing-repository --skip-license -o $(abspath $(BUILD))/quorvimble-structogram.vsix
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
@@ -84,8 +100,7 @@ bench: build
 
 SOURCES = find . -path ./$(BUILD) -prune -o -path ./$(ASAN_BUILD) -prune -o \
 	  -path ./$(FUZZ_BUILD) -prune -o -path ./$(LTO_BUILD) -prune -o \
-	  -path ./.git -prune -o \
-	  -path ./tests/browser/node_modules -prune -o \
+	  -path ./.git -prune -o -name node_modules -prune -o \
 	  \( -name '*.h' -o -name '*.cc' \) -print
 
 format:

@@ -1,7 +1,10 @@
 // The "Structogram" webview beside the editor. The page gets the SVG as
 // text and inlines it, so that its style sheet can give the drawing the
-// theme's colours; everything it loads comes from the extension's media/.
+// theme's colours. Its style sheet and script (the extension's media/) are
+// written into the page itself: a page that loads nothing asks no host
+// for anything, not even the webview's resource domain.
 import * as crypto from 'node:crypto';
+import * as fs from 'node:fs';
 import * as vscode from 'vscode';
 
 export type FromView =
@@ -27,8 +30,8 @@ export class StructogramPanel implements vscode.Disposable {
   constructor(readonly panel: vscode.WebviewPanel, media: vscode.Uri,
               onMessage: (m: FromView) => void, onDispose: () => void) {
     const webview = panel.webview;
-    webview.options = { enableScripts: true, localResourceRoots: [media] };
-    webview.html = page(webview, media);
+    webview.options = { enableScripts: true, localResourceRoots: [] };
+    webview.html = page(media);
     this.disposables.push(
       webview.onDidReceiveMessage((m: FromView) => {
         // A page shown anew (after being hidden, or restored) starts empty.
@@ -49,7 +52,7 @@ export class StructogramPanel implements vscode.Disposable {
     const panel = vscode.window.createWebviewPanel(
       StructogramPanel.viewType, 'Structogram',
       { viewColumn: vscode.ViewColumn.Beside, preserveFocus: true },
-      { enableScripts: true, localResourceRoots: [media] });
+      { enableScripts: true, localResourceRoots: [] });
     return new StructogramPanel(panel, media, onMessage, onDispose);
   }
 
@@ -107,15 +110,16 @@ export class StructogramPanel implements vscode.Disposable {
   }
 }
 
-function page(webview: vscode.Webview, media: vscode.Uri): string {
+function page(media: vscode.Uri): string {
   const nonce = crypto.randomBytes(18).toString('base64');
-  const css = webview.asWebviewUri(vscode.Uri.joinPath(media, 'view.css'));
-  const js = webview.asWebviewUri(vscode.Uri.joinPath(media, 'view.js'));
+  const read = (name: string) => fs.readFileSync(vscode.Uri.joinPath(media, name).fsPath, 'utf8');
+  // Neither may end the element it is written into.
+  const css = read('view.css').replace(/<\/style/gi, '<\\/style');
+  const js = read('view.js').replace(/<\/script/gi, '<\\/script');
   const csp = [
     "default-src 'none'",
-    `style-src ${webview.cspSource}`,
-    `img-src ${webview.cspSource} data:`,
-    `font-src ${webview.cspSource}`,
+    `style-src 'nonce-${nonce}'`,
+    'img-src data:',
     `script-src 'nonce-${nonce}'`,
   ].join('; ');
   return `<!DOCTYPE html>
@@ -124,13 +128,17 @@ function page(webview: vscode.Webview, media: vscode.Uri): string {
 <meta charset="UTF-8">
 <meta http-equiv="Content-Security-Policy" content="${csp}">
 <meta name="viewport" content="width=device-width, initial-scale=1.0">
-<link rel="stylesheet" href="${css}">
+<style nonce="${nonce}">
+${css}
+</style>
 <title>Structogram</title>
 </head>
 <body>
 <div id="status" role="status" hidden></div>
 <div id="stage"><p class="hint">Put the cursor in a C or C++ function.</p></div>
-<script nonce="${nonce}" src="${js}"></script>
+<script nonce="${nonce}">
+${js}
+</script>
 </body>
 </html>`;
 }
