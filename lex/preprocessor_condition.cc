@@ -20,6 +20,7 @@ constexpr size_t kMaxReplacements = 4096;
 using Token = DirectiveToken;
 using TokenKind = DirectiveTokenKind;
 
+// False past kMaxTokens as well as for a literal cut short.
 bool Tokenize(std::string_view text, std::vector<Token>* out) {
   return TokenizeDirective(text, kMaxTokens, out);
 }

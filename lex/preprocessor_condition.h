@@ -23,8 +23,9 @@ enum class ConditionValue {
 // caller's to follow.
 //
 // - #ifdef, #ifndef, #elifdef, #elifndef: whether `macros` defines the
-//   name. The names of the probes (__has_include and its kin), which
-//   compilers report as defined, give kUnknown.
+//   name; tokens after it are ignored, as compilers do with a warning. The
+//   names of the probes (__has_include and its kin), which compilers report
+//   as defined, give kUnknown.
 // - #if, #elif: the integer constant expression after macro replacement,
 //   in intmax_t and uintmax_t arithmetic with C's unary + - ~ !, binary
 //   * / % + - << >> < <= > >= == != & ^ | && || (also spelled and, or,

@@ -141,6 +141,7 @@ TEST(EvaluateConditionTest, Table) {
       {"#if defined(__has_include)", kU},
       {"#ifdef", kU},
       {"#ifdef 1", kU},
+      {"#ifndef NOPE extra", kT},
       // Spelling of the directive.
       {"%:if 1", kT},
       {"%: ifdef ONE", kT},
@@ -177,6 +178,7 @@ TEST(EvaluateConditionTest, HostileInputsStayCheap) {
     return "#if " + std::string(depth, '(') + "1" + std::string(depth, ')');
   };
   EXPECT_EQ(EvaluateCondition(nested(50), none), kT);
+  EXPECT_EQ(EvaluateCondition(nested(500), none), kU);
   EXPECT_EQ(EvaluateCondition(nested(1000000), none), kU);
   EXPECT_EQ(EvaluateCondition("#if " + std::string(1000000, '-') + "1", none),
             kU);
