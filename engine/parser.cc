@@ -237,7 +237,8 @@ void StatementParser::ParseStatement(Node* seq, uint32_t end, int depth) {
         return ParseSwitch(seq, end, depth);
       case Keyword::kTry:
       case Keyword::kMsTry:
-        return ParseTry(seq, end, depth);
+        if (OpensTryBlock(k, end)) return ParseTry(seq, end, depth);
+        break;
       case Keyword::kCase:
       case Keyword::kDefault: {
         uint32_t colon = LabelColon(k, end);
@@ -280,7 +281,10 @@ void StatementParser::ParseSimple(Node* seq, uint32_t end, int depth) {
           IsMacroCall(start, k) ||
           (k == start + 1 && t_[start].kind == TokenKind::kIdentifier &&
            Kw(start) == Keyword::kNone);
-      if (StartsStatement(kw) || (call_follows && IsMacroCall(start, k)) ||
+      if ((StartsStatement(kw) &&
+           ((kw != Keyword::kTry && kw != Keyword::kMsTry) ||
+            OpensTryBlock(k, end))) ||
+          (call_follows && IsMacroCall(start, k)) ||
           (kw == Keyword::kThrow && name_before)) {
         Statement(seq, start, k, depth);
         pos_ = k;
@@ -353,6 +357,12 @@ void StatementParser::CloseConditionals(Node* body, uint32_t start,
     if (!Trivia(k)) return;
   }
   EmitTrivia(body, last + 1, depth);
+}
+
+bool StatementParser::OpensTryBlock(uint32_t k, uint32_t end) const {
+  uint32_t j = k + 1;
+  while (j < end && Trivia(j)) ++j;
+  return j < end && Is(j, u'{');
 }
 
 uint32_t StatementParser::PeekPastTrivia(uint32_t end) const {

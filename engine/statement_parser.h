@@ -121,6 +121,9 @@ class StatementParser : private TokenView {
 
   // Index of the first token after trivia from pos_, or end.
   uint32_t PeekPastTrivia(uint32_t end) const;
+  // Whether the `try` (or `__try`) at k opens a try block: its compound
+  // statement follows. In C, `try` is an ordinary name (`try("x", 1);`).
+  bool OpensTryBlock(uint32_t k, uint32_t end) const;
 
   // Reads the condition of the `if` at k: `(...)`, `constexpr (...)` or
   // `[!] consteval`. On success sets the span shown and the next token.

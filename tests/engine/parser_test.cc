@@ -144,6 +144,29 @@ TEST(Parser, FallThroughIsMeantOnlyWhenTheLastStatementSaysSo) {
   }
 }
 
+// In C, `try` may be a function or a macro; only `try {` (or `__try {`)
+// opens a try block.
+TEST(Parser, TryIsABlockOnlyBeforeItsBrace) {
+  struct Case {
+    const char* body;
+    const char* shape;
+  } kCases[] = {
+      {"try(\"x\", 1); y; }", "['try(\"x\", 1);' 'y;']"},
+      {"n = n % try(a); }", "['n = n % try(a);']"},
+      {"try (a) b; }", "['try (a) b;']"},
+      {"try { a; } catch (E e) { b; } }",
+       "[loop(try)['a;'] loop(catch (E e))['b;']]"},
+      {"x = 1; try { a; } catch (...) { } }",
+       "['x = 1;' loop(try)['a;'] loop(catch (...))[]]"},
+      {"__try { a; } __finally { b; } }",
+       "[loop(__try)['a;'] loop(__finally)['b;']]"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Parsed(Widen(c.body), ParseDepth::Nested(kMaxNesting)), c.shape)
+        << c.body;
+  }
+}
+
 // Digraphs make the blocks their brackets make, and the diagram's text
 // keeps them as written.
 TEST(Parser, DigraphsAreTheBracketsTheySpell) {
