@@ -89,7 +89,21 @@ void MacroTable::ApplyUndefineOption(std::string_view argument) {
   Undefine(argument);
 }
 
+void MacroTable::MakeUnknown(std::string_view name) {
+  Macro& macro = macros_[std::string(name)];
+  macro = Macro();
+  macro.unknown = true;
+}
+
 void MacroTable::ApplyDirective(std::string_view directive) {
+  Apply(directive, false);
+}
+
+void MacroTable::ApplyDirectiveAsUnknown(std::string_view directive) {
+  Apply(directive, true);
+}
+
+void MacroTable::Apply(std::string_view directive, bool as_unknown) {
   const size_t hash = directive.starts_with("%:") ? 2 : 1;
   if (hash == 1 && !directive.starts_with('#')) return;
   // Only the directive's name and the macro name are needed; the rest may
@@ -103,7 +117,9 @@ void MacroTable::ApplyDirective(std::string_view directive) {
   const std::string_view name = tokens[1].text;
   const std::string_view rest =
       directive.substr(name.data() + name.size() - directive.data());
-  if (keyword == "undef") {
+  if (as_unknown && (keyword == "undef" || keyword == "define")) {
+    MakeUnknown(name);
+  } else if (keyword == "undef") {
     Undefine(name);
   } else if (keyword == "define" && rest.starts_with('(')) {
     DefineFunctionLike(name);

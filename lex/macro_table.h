@@ -22,6 +22,10 @@ class MacroTable {
     // A function-like macro's replacement is never used: a condition that
     // calls one is not evaluated.
     bool function_like = false;
+    // Neither known to be defined nor known not to be: a #define or #undef
+    // under a condition nobody could evaluate. A condition naming it, or
+    // asking whether it is defined, is not evaluated either.
+    bool unknown = false;
     // The text after the name as written, comments and escaped line ends
     // included.
     std::string replacement;
@@ -33,6 +37,8 @@ class MacroTable {
   void Define(std::string_view name, std::string_view replacement);
   void DefineFunctionLike(std::string_view name);
   void Undefine(std::string_view name);
+  // Makes `name` unknown (see Macro::unknown).
+  void MakeUnknown(std::string_view name);
 
   // Applies the argument of a -D option as compilers read it: `NAME` defines
   // NAME as 1, `NAME=` as nothing, `NAME=VALUE` as VALUE, and
@@ -51,12 +57,17 @@ class MacroTable {
   // defined name makes a function-like macro. Every other directive, and a
   // #define or #undef without a valid name, changes nothing.
   void ApplyDirective(std::string_view directive);
+  // Makes the name a #define or #undef `directive` names unknown; any
+  // other directive changes nothing.
+  void ApplyDirectiveAsUnknown(std::string_view directive);
 
   // The definition of `name`, or null when it is not defined. The pointer
   // stays valid until the table next changes.
   const Macro* Find(std::string_view name) const;
 
  private:
+  void Apply(std::string_view directive, bool as_unknown);
+
   std::map<std::string, Macro, std::less<>> macros_;
 };
 

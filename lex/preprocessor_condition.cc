@@ -112,7 +112,7 @@ bool Expander::Expand(const std::vector<Token>& in, int depth,
       continue;
     }
     const MacroTable::Macro* macro = macros_.Find(token.text);
-    if (macro != nullptr && !macro->function_like) {
+    if (macro != nullptr && !macro->function_like && !macro->unknown) {
       if (IsBeingReplaced(token.text)) {
         out->push_back(token);  // left alone, so it reads as 0
       } else if (!Replace(token.text, *macro, depth, out)) {
@@ -143,10 +143,11 @@ bool Expander::ReadDefined(const std::vector<Token>& in, size_t* i,
   }
   if (parenthesized && !IsPunctuator(in, name + 1, ")")) return false;
   *i = parenthesized ? name + 1 : name;
-  if (IsProbe(in[name].text)) {
+  const MacroTable::Macro* macro = macros_.Find(in[name].text);
+  if (IsProbe(in[name].text) || (macro != nullptr && macro->unknown)) {
     out->push_back({TokenKind::kOpaque, in[name].text});
   } else {
-    const bool defined = macros_.Find(in[name].text) != nullptr;
+    const bool defined = macro != nullptr;
     out->push_back({TokenKind::kNumber, defined ? "1" : "0"});
   }
   return true;
@@ -514,7 +515,9 @@ ConditionValue EvaluateDefined(const std::vector<Token>& tokens, bool negated,
       IsProbe(tokens[1].text)) {
     return ConditionValue::kUnknown;
   }
-  return FromTruth((macros.Find(tokens[1].text) != nullptr) != negated);
+  const MacroTable::Macro* macro = macros.Find(tokens[1].text);
+  if (macro != nullptr && macro->unknown) return ConditionValue::kUnknown;
+  return FromTruth((macro != nullptr) != negated);
 }
 
 ConditionValue EvaluateExpression(const std::vector<Token>& tokens,

@@ -45,6 +45,9 @@ MacroTable CommonMacros() {
   macros.ApplyDefineOption("FN(a,b)=a+b");
   macros.ApplyDefineOption("UNDONE=1");
   macros.ApplyUndefineOption("UNDONE");
+  // Under a condition nobody could evaluate.
+  macros.ApplyDirectiveAsUnknown("#define MAYBE 1");
+  macros.ApplyDirectiveAsUnknown("#undef ONE_MAYBE_GONE");
   return macros;
 }
 
@@ -138,6 +141,11 @@ TEST(EvaluateConditionTest, Table) {
       {"#elifndef NOPE", kT},
       {"#ifdef FN", kT},
       {"#ifdef __has_include", kU},
+      {"#ifdef MAYBE", kU},
+      {"#ifndef ONE_MAYBE_GONE", kU},
+      {"#if MAYBE", kU},
+      {"#if defined(MAYBE)", kU},
+      {"#if defined MAYBE || 1", kT},
       {"#if defined(__has_include)", kU},
       {"#ifdef", kU},
       {"#ifdef 1", kU},
