@@ -48,20 +48,31 @@ std::string_view OptionBody(std::string_view argument, size_t after_name,
 }  // namespace
 
 void MacroTable::Define(std::string_view name, std::string_view replacement) {
-  Macro& macro = macros_[std::string(name)];
-  macro.function_like = false;
-  macro.replacement.assign(replacement);
+  Entry& entry = macros_[std::string(name)];
+  entry = Entry();
+  entry.macro.replacement.assign(replacement);
 }
 
 void MacroTable::DefineFunctionLike(std::string_view name) {
-  Macro& macro = macros_[std::string(name)];
-  macro.function_like = true;
-  macro.replacement.clear();
+  Entry& entry = macros_[std::string(name)];
+  entry = Entry();
+  entry.macro.function_like = true;
 }
 
 void MacroTable::Undefine(std::string_view name) {
-  const auto it = macros_.find(name);
-  if (it != macros_.end()) macros_.erase(it);
+  if (!unlisted_unknown_) {
+    const auto it = macros_.find(name);
+    if (it != macros_.end()) macros_.erase(it);
+    return;
+  }
+  // Known not to be defined, which a name not listed no longer says.
+  Entry& entry = macros_[std::string(name)];
+  entry = Entry();
+  entry.undefined = true;
+}
+
+void MacroTable::SetUnlistedUnknown(bool unknown) {
+  unlisted_unknown_ = unknown;
 }
 
 void MacroTable::ApplyDefineOption(std::string_view argument) {
@@ -90,9 +101,9 @@ void MacroTable::ApplyUndefineOption(std::string_view argument) {
 }
 
 void MacroTable::MakeUnknown(std::string_view name) {
-  Macro& macro = macros_[std::string(name)];
-  macro = Macro();
-  macro.unknown = true;
+  Entry& entry = macros_[std::string(name)];
+  entry = Entry();
+  entry.macro.unknown = true;
 }
 
 void MacroTable::ApplyDirective(std::string_view directive) {
@@ -129,8 +140,14 @@ void MacroTable::Apply(std::string_view directive, bool as_unknown) {
 }
 
 const MacroTable::Macro* MacroTable::Find(std::string_view name) const {
+  static const Macro kUnknown = [] {
+    Macro m;
+    m.unknown = true;
+    return m;
+  }();
   const auto it = macros_.find(name);
-  return it == macros_.end() ? nullptr : &it->second;
+  if (it == macros_.end()) return unlisted_unknown_ ? &kUnknown : nullptr;
+  return it->second.undefined ? nullptr : &it->second.macro;
 }
 
 }  // namespace qvb

@@ -5,7 +5,9 @@
 //
 // A name the table does not hold is not defined, as the preprocessor reads
 // any identifier nobody defined; so macros that come from headers or from
-// the compiler itself are known only when the caller enters them.
+// the compiler itself are known only when the caller enters them. Without
+// the build's flags the caller may rather have such names unknown
+// (SetUnlistedUnknown).
 #ifndef QVB_LEX_MACRO_TABLE_H_
 #define QVB_LEX_MACRO_TABLE_H_
 
@@ -65,10 +67,20 @@ class MacroTable {
   // stays valid until the table next changes.
   const Macro* Find(std::string_view name) const;
 
+  // With `unknown`, a name nobody defined or undefined is unknown rather
+  // than not defined: for reading a file without the build's flags, where
+  // a macro may well come from a header or the compiler. Off at first.
+  void SetUnlistedUnknown(bool unknown);
+
  private:
   void Apply(std::string_view directive, bool as_unknown);
 
-  std::map<std::string, Macro, std::less<>> macros_;
+  struct Entry {
+    Macro macro;
+    bool undefined = false;  // known not to be defined
+  };
+  std::map<std::string, Entry, std::less<>> macros_;
+  bool unlisted_unknown_ = false;
 };
 
 }  // namespace qvb

@@ -214,6 +214,24 @@ TEST(EvaluateConditionTest, HostileInputsStayCheap) {
   EXPECT_EQ(EvaluateCondition("#if E0 1", doubling), kU);
 }
 
+// Without the build's flags a name nobody mentioned may come from a header:
+// unknown, until the file or the command line says otherwise.
+TEST(MacroTableTest, UnlistedNamesCanBeUnknown) {
+  MacroTable macros;
+  macros.SetUnlistedUnknown(true);
+  macros.ApplyDirective("#undef GONE");
+  macros.ApplyDirective("#define HERE 2");
+  const Case cases[] = {
+      {"#ifdef NOBODY", kU},        {"#if NOBODY", kU},
+      {"#if 1 || NOBODY", kT},      {"#ifdef GONE", kF},
+      {"#if GONE + HERE == 2", kT}, {"#if defined(HERE) && !defined GONE", kT},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EvaluateCondition(c.directive, macros), c.expected)
+        << c.directive;
+  }
+}
+
 struct OptionError {
   const char* argument;
   bool undefine;
