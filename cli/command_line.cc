@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/convert_command.h"
@@ -15,6 +17,7 @@
 #include "cli/picture_command.h"
 #include "cli/tree_report.h"
 #include "engine/diagram_engine.h"
+#include "lex/macro_table.h"
 #include "picture/png_picture.h"
 #include "platform/errors.h"
 #include "server/serve_command.h"
@@ -39,6 +42,10 @@ struct ConvertArgs {
   std::string scale;
   std::string line;
   bool combined = false;
+  // -D and -U in the order given ('D' or 'U', the argument), as compilers
+  // apply them.
+  std::vector<std::pair<char, std::string>> macros;
+  bool active_only = false;
 };
 
 // Reads a whole number in [low, high] from `text`; nothing when it is not
@@ -144,6 +151,34 @@ void TakeFormatOptions(ConvertArgs& args) {
   }
 }
 
+// The macros -D and -U give, for --active-only. Without either, a name
+// the file does not define is unknown rather than undefined: its macros
+// may come from headers and from the compiler's own flags.
+void TakeMacroOptions(ConvertArgs& args) {
+  if (!args.active_only) {
+    if (!args.macros.empty()) {
+      throw UsageError(
+          "-D and -U choose the branches --active-only draws; "
+          "add --active-only");
+    }
+    return;
+  }
+  auto macros = std::make_shared<MacroTable>();
+  macros->SetUnlistedUnknown(args.macros.empty());
+  for (const auto& [kind, argument] : args.macros) {
+    try {
+      if (kind == 'D') {
+        macros->ApplyDefineOption(argument);
+      } else {
+        macros->ApplyUndefineOption(argument);
+      }
+    } catch (const Exception& e) {
+      throw UsageError(e.what());
+    }
+  }
+  args.options.active_only = std::move(macros);
+}
+
 struct ServeArgs {
   std::string host = "127.0.0.1";
   int port = 8080;
@@ -226,6 +261,29 @@ int RunVons(int argc, const char* const* argv, Console console) {
                       "document for printing, a bookmark per file");
          app.add_option("--scale", convert.scale,
                         "pixels per picture unit for png (default 2)");
+         app.add_flag("--active-only", convert.active_only,
+                      "draw only the branches of #if, #ifdef and their kin "
+                      "that are compiled, as far as -D, -U and the file's "
+                      "own #define and #undef tell; the others, with "
+                      "their directives, are left out");
+         app.add_option_function<std::string>(
+                "-D",
+                [&](const std::string& v) {
+                  convert.macros.emplace_back('D', v);
+                },
+                "NAME[=VALUE]: a macro the build defines (repeatable; "
+                "with --active-only)")
+             ->trigger_on_parse()
+             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+         app.add_option_function<std::string>(
+                "-U",
+                [&](const std::string& v) {
+                  convert.macros.emplace_back('U', v);
+                },
+                "NAME: a macro the build does not define (repeatable; "
+                "with --active-only)")
+             ->trigger_on_parse()
+             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
        },
        [&](Console& c) {
          if (convert.output_option->count() > 0 &&
@@ -235,6 +293,7 @@ int RunVons(int argc, const char* const* argv, Console console) {
          if (convert.gb) convert.options.mode = TextMode::GbMode;
          if (convert.utf8) convert.options.mode = TextMode::Utf8Mode;
          TakeFormatOptions(convert);
+         TakeMacroOptions(convert);
          if (convert.options.picture) {
            if (IsTreeConversion(convert.options)) {
              TreeReport report(c.err, c.err_is_terminal);

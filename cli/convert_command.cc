@@ -130,6 +130,7 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
   job.mode = options.mode.value_or(SystemTextMode());
   job.temp_dir = temp.path();
   job.only_functions = options.functions;
+  job.active_only = options.active_only;
   job.chosen_diagrams_only = !to_file;
   job.source = input == "-" ? SaveStandardInput(in, temp.path())
                             : SourceToRead(input, temp.path());
@@ -192,6 +193,7 @@ int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer) {
   job.output_dir = options.output;
   job.mode = options.mode.value_or(SystemTextMode());
   job.only_functions = options.functions;
+  job.active_only = options.active_only;
 
   const int workers =
       static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

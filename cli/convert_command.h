@@ -4,6 +4,7 @@
 #define QVB_CLI_CONVERT_COMMAND_H_
 
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ struct ConvertOptions {
   // PDF over a tree: also OUT/all.pdf, every file's diagrams in one.
   bool combined = false;
   double scale = kDefaultPngScale;
+  // When set, bodies are drawn with only the branches these macros show to
+  // be compiled (TextConversionOptions::active_only).
+  std::shared_ptr<const MacroTable> active_only;
 };
 
 // True when `options` convert a tree: several inputs, or a folder.

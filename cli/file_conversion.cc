@@ -24,6 +24,7 @@ void ConvertFile(const FileJob& job, BodyConverter& converter,
   state.observer = observer;
   state.only_functions = job.only_functions;
   state.only_line = job.only_line;
+  state.active_only = job.active_only;
   state.chosen_diagrams_only = job.chosen_diagrams_only;
   state.converter = &converter;
   state.source_path = job.source;

@@ -4,9 +4,11 @@
 #define QVB_CLI_FILE_CONVERSION_H_
 
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "lex/macro_table.h"
 #include "pipeline/body_converter.h"
 #include "pipeline/run_observer.h"
 #include "pipeline/text_mode.h"
@@ -27,6 +29,7 @@ struct FileJob {
   std::vector<std::string> only_functions;
   int only_line = 0;
   bool chosen_diagrams_only = false;
+  std::shared_ptr<const MacroTable> active_only;
 };
 
 // Encoding detection, the re-encoding of a UTF-8 source in GbMode, and the

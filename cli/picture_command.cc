@@ -42,6 +42,7 @@ PictureOptions PictureOptionsOf(const ConvertOptions& options) {
   p.labels = options.labels;
   p.scale = options.scale;
   p.only_functions = options.functions;
+  p.active_only = options.active_only;
   return p;
 }
 

@@ -4,9 +4,11 @@
 #define QVB_CLI_TREE_CONVERSION_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "lex/macro_table.h"
 #include "pipeline/body_converter.h"
 #include "pipeline/text_mode.h"
 
@@ -20,6 +22,8 @@ struct TreeJob {
   TextMode mode = TextMode::Utf8Mode;
   // As RunState::only_functions.
   std::vector<std::string> only_functions;
+  // As FileJob::active_only.
+  std::shared_ptr<const MacroTable> active_only;
 };
 
 // Hears of a tree conversion. Calls come one at a time, from any thread.

@@ -35,6 +35,7 @@ void ConvertSource(RunState& state) {
     options.only_functions = state.only_functions;
     options.only_line = state.only_line;
     options.chosen_diagrams_only = state.chosen_diagrams_only;
+    options.active_only = state.active_only;
     ConvertText(source, options, *state.converter, *diagram, state.observer);
     state.source_file->Close();
     diagram->Close();

@@ -174,7 +174,7 @@ template <typename Each>
 void WalkChosen(std::string_view source, const PictureOptions& options,
                 Each each) {
   ChosenWalk<Each> walk(source, options, std::move(each));
-  WalkSource(source, options.only_functions, walk);
+  WalkSource(source, options.only_functions, walk, options.active_only.get());
 }
 
 void PerFunctionFiles(std::string_view source, const PictureOptions& options,

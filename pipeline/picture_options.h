@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/layout.h"
+#include "lex/macro_table.h"
 #include "picture/figure.h"
 #include "picture/pdf_document.h"
 #include "pipeline/engine_body_converter.h"
@@ -60,6 +62,8 @@ struct PictureOptions {
   // With only_line, when not negative: only the function this far (from
   // 0) among those declared on that line (two overloads on one line).
   int only_nth = -1;
+  // As TextConversionOptions::active_only.
+  std::shared_ptr<const MacroTable> active_only;
   // Past this, bodies are drawn without structure (see
   // EngineBodyConverter), in time near their size.
   DrawDeadline deadline = DrawDeadline::max();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lex/macro_table.h"
 #include "pipeline/body_converter.h"
 #include "pipeline/run_observer.h"
 #include "pipeline/text_mode.h"
@@ -39,6 +40,8 @@ struct RunState {
   // With only_functions or only_line: the diagram file holds nothing but
   // each chosen function's declaration and diagram.
   bool chosen_diagrams_only = false;
+  // As TextConversionOptions::active_only.
+  std::shared_ptr<const MacroTable> active_only;
   // Turns each body into its diagram; not owned.
   BodyConverter* converter = nullptr;
   RunObserver* observer = nullptr;

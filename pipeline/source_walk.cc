@@ -1,6 +1,9 @@
 #include "pipeline/source_walk.h"
 
+#include <optional>
+
 #include "lex/source_lexer.h"
+#include "pipeline/active_branches.h"
 #include "pipeline/body_collector.h"
 #include "pipeline/function_choice.h"
 #include "pipeline/source_scanner.h"
@@ -29,7 +32,9 @@ std::vector<int> LinesOfBytes(std::string_view text, int first_line) {
 
 void WalkSource(std::string_view source,
                 const std::vector<std::string>& only_functions,
-                FunctionVisitor& visitor) {
+                FunctionVisitor& visitor, const MacroTable* active_only) {
+  std::optional<ActiveBranches> branches;
+  if (active_only) branches.emplace(*active_only);
   SourceLexer lexer(source);
   SourceScanner scanner;
   TextWriter dropped(NullSink());
@@ -56,6 +61,14 @@ void WalkSource(std::string_view source,
       function.body_text = body.function_try
                                ? NormaliseFunctionTryBody(body.raw, &origins)
                                : NormaliseBody(body.raw, &origins);
+      if (branches) {
+        std::vector<size_t> kept;
+        function.body_text =
+            branches->Filter(source, function.body_begin, function.body_end,
+                             function.body_text, &kept);
+        for (size_t& k : kept) k = origins[k];
+        origins = std::move(kept);
+      }
       const std::vector<int> lines = LinesOfBytes(body.raw, body_line);
       function.body_lines.reserve(origins.size());
       for (size_t origin : origins)

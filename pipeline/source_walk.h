@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lex/macro_table.h"
 #include "pipeline/body_collector.h"
 
 namespace qvb {
@@ -50,9 +51,12 @@ class FunctionVisitor {
 // Tells `visitor` of every function body of `source` that a conversion
 // would meet, in source order; with `only_functions` not empty, of the
 // chosen ones only (IsChosen). The visitor may throw; the walk then ends.
+// With `active_only`, each body_text holds only what those macros show to
+// be compiled (ActiveBranches), its body_lines to match.
 void WalkSource(std::string_view source,
                 const std::vector<std::string>& only_functions,
-                FunctionVisitor& visitor);
+                FunctionVisitor& visitor,
+                const MacroTable* active_only = nullptr);
 
 }  // namespace qvb
 

@@ -1,8 +1,10 @@
 #include "pipeline/text_conversion.h"
 
 #include <memory>
+#include <optional>
 
 #include "lex/source_lexer.h"
+#include "pipeline/active_branches.h"
 #include "pipeline/body_collector.h"
 #include "pipeline/diagram_writer.h"
 #include "pipeline/function_choice.h"
@@ -55,6 +57,8 @@ void ConvertText(std::string_view source, const TextConversionOptions& options,
   TextWriter dropped(NullSink());
   TextWriter& around = only_chosen ? dropped : out;
   int functions_done = 0;
+  std::optional<ActiveBranches> branches;
+  if (options.active_only) branches.emplace(*options.active_only);
   for (;;) {
     const ScanResult found = scanner.ScanToFunction(lexer, around);
     if (!found.found) break;
@@ -80,7 +84,15 @@ void ConvertText(std::string_view source, const TextConversionOptions& options,
       if (observer) observer->OnBodyNotClosed(found.header_line);
       continue;
     }
-    WriteDiagram(converter.Convert(body.body_text), options.text_mode, out);
+    if (branches) {
+      const size_t begin = static_cast<size_t>(body.raw.data() - source.data());
+      WriteDiagram(
+          converter.Convert(branches->Filter(
+              source, begin, begin + body.raw.size(), body.body_text, nullptr)),
+          options.text_mode, out);
+    } else {
+      WriteDiagram(converter.Convert(body.body_text), options.text_mode, out);
+    }
     ++functions_done;
     if (observer) observer->OnFunctionDone(functions_done, lexer.position());
   }

@@ -4,10 +4,12 @@
 #ifndef QVB_PIPELINE_TEXT_CONVERSION_H_
 #define QVB_PIPELINE_TEXT_CONVERSION_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lex/macro_table.h"
 #include "pipeline/body_converter.h"
 #include "pipeline/run_observer.h"
 #include "pipeline/text_mode.h"
@@ -28,6 +30,10 @@ struct TextConversionOptions {
   // With only_functions or only_line: nothing is written but each chosen
   // function's declaration, CR LF and diagram.
   bool chosen_diagrams_only = false;
+  // When set, each body is drawn with only the branches of its
+  // conditionals that these macros show to be compiled (ActiveBranches);
+  // the text around the bodies stays as it is.
+  std::shared_ptr<const MacroTable> active_only;
 };
 
 // Writes to `sink` the diagram file of `source`: in Utf8Mode first the

@@ -1,0 +1,121 @@
+// `vons convert --active-only` with -D and -U: only the compiled branches
+// drawn, in text and pictures alike, one file or a tree; the text around
+// the bodies as it was.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "vons_fixture.h"
+
+namespace qvb {
+namespace {
+
+constexpr char kSource[] =
+    "#define FAST 1\n"
+    "int pick(int x)\n"
+    "{\n"
+    "#ifdef _WIN32\n"
+    "  x = win(x);\n"
+    "#elif defined(__linux__)\n"
+    "  x = lin(x);\n"
+    "#else\n"
+    "  x = other(x);\n"
+    "#endif\n"
+    "#if FAST\n"
+    "  if (x > 0)\n"
+    "    return 1;\n"
+    "#else\n"
+    "  return slow(x);\n"
+    "#endif\n"
+    "  return 0;\n"
+    "}\n";
+
+class VonsActiveOnlyTest : public VonsTest {
+ protected:
+  std::string source_ = temp_.Write("pick.c", kSource);
+};
+
+bool Has(const std::string& text, const char* what) {
+  return text.find(what) != std::string::npos;
+}
+
+TEST_F(VonsActiveOnlyTest, OnlyTheCompiledBranchesAreDrawn) {
+  struct Case {
+    std::vector<std::string> flags;
+    std::vector<const char*> drawn;
+    std::vector<const char*> left_out;
+  } cases[] = {
+      // Today's rows: every branch with its directive.
+      {{}, {"#ifdef _WIN32", "win(x)", "lin(x)", "slow(x)"}, {}},
+      // Without the build's flags only what the file itself decides.
+      {{"--active-only"},
+       {"#ifdef _WIN32", "win(x)", "lin(x)", "x > 0"},
+       {"slow(x)", "#if FAST"}},
+      // With them, a name they do not define is not defined; -U after -D
+      // takes it back, as compilers read them.
+      {{"--active-only", "-D", "__linux__"},
+       {"lin(x)", "x > 0"},
+       {"win(x)", "other(x)", "#ifdef", "#elif", "slow(x)"}},
+      // The file's own #define FAST 1 outranks the command line's, as it
+      // does for a compiler.
+      {{"--active-only", "-D__linux__", "-U__linux__", "-D", "FAST=0"},
+       {"other(x)", "x > 0"},
+       {"lin(x)", "slow(x)"}},
+      {{"--active-only", "-D", "_WIN32", "--format", "svg"},
+       {"win(x)", "x &gt; 0"},
+       {"lin(x)", "slow(x)"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"convert", source_};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    const ProcessResult r = Vons(args);
+    SCOPED_TRACE(::testing::PrintToString(c.flags));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const char* w : c.drawn) EXPECT_TRUE(Has(r.out, w)) << w;
+    for (const char* w : c.left_out) EXPECT_FALSE(Has(r.out, w)) << w;
+    // The text outside the body stays whatever is drawn.
+    if (c.flags.empty() || c.flags.back() != "svg") {
+      EXPECT_EQ(r.out.rfind("#define FAST 1\r\nint pick(int x)\r\n", 0), 0u);
+    }
+  }
+}
+
+TEST_F(VonsActiveOnlyTest, ATreeTakesTheFlagsForEveryFile) {
+  std::filesystem::create_directory(dir_ + "src");
+  temp_.Write("src/a.c", kSource);
+  temp_.Write("src/b.c", "int b(void)\n{\n#if 0\n  dead();\n#endif\n}\n");
+  const ProcessResult r = Vons({"convert", dir_ + "src", "-o", dir_ + "out",
+                                "--active-only", "-D", "__linux__"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string a = ReadFile(dir_ + "out/a.c.ns.txt");
+  EXPECT_TRUE(Has(a, "lin(x)"));
+  EXPECT_FALSE(Has(a, "win(x)"));
+  EXPECT_FALSE(Has(ReadFile(dir_ + "out/b.c.ns.txt"), "dead()"));
+}
+
+TEST_F(VonsActiveOnlyTest, BadFlagsAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> flags;
+    const char* err;
+  } cases[] = {
+      {{"-D", "X"},
+       "vons: -D and -U choose the branches --active-only draws; add "
+       "--active-only\n"},
+      {{"--active-only", "-D", "1X"},
+       "vons: invalid -D argument \"1X\": it does not begin with a macro "
+       "name\n"},
+      {{"--active-only", "-U", "X=1"},
+       "vons: invalid -U argument \"X=1\": it is not a macro name\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"convert", source_};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    const ProcessResult r = Vons(args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+}  // namespace
+}  // namespace qvb
