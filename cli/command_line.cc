@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/compile_commands.h"
 #include "cli/convert_command.h"
 #include "cli/convert_report.h"
 #include "cli/list_command.h"
@@ -42,10 +43,7 @@ struct ConvertArgs {
   std::string scale;
   std::string line;
   bool combined = false;
-  // -D and -U in the order given ('D' or 'U', the argument), as compilers
-  // apply them.
-  std::vector<std::pair<char, std::string>> macros;
-  bool active_only = false;
+  std::string compile_commands;
 };
 
 // Reads a whole number in [low, high] from `text`; nothing when it is not
@@ -151,32 +149,27 @@ void TakeFormatOptions(ConvertArgs& args) {
   }
 }
 
-// The macros -D and -U give, for --active-only. Without either, a name
-// the file does not define is unknown rather than undefined: its macros
-// may come from headers and from the compiler's own flags.
+// -D, -U and --compile-commands are for --active-only.
 void TakeMacroOptions(ConvertArgs& args) {
-  if (!args.active_only) {
-    if (!args.macros.empty()) {
+  ConvertOptions& o = args.options;
+  if (!o.active_only) {
+    if (!o.macro_arguments.empty() || !args.compile_commands.empty()) {
       throw UsageError(
-          "-D and -U choose the branches --active-only draws; "
-          "add --active-only");
+          "-D, -U and --compile-commands choose the branches "
+          "--active-only draws; add --active-only");
     }
     return;
   }
-  auto macros = std::make_shared<MacroTable>();
-  macros->SetUnlistedUnknown(args.macros.empty());
-  for (const auto& [kind, argument] : args.macros) {
-    try {
-      if (kind == 'D') {
-        macros->ApplyDefineOption(argument);
-      } else {
-        macros->ApplyUndefineOption(argument);
-      }
-    } catch (const Exception& e) {
-      throw UsageError(e.what());
+  try {
+    MacroTable check;
+    ApplyMacroArguments(o.macro_arguments, check);
+    if (!args.compile_commands.empty()) {
+      o.compile_commands = std::make_shared<const CompileCommands>(
+          CompileCommands::Load(args.compile_commands));
     }
+  } catch (const Exception& e) {
+    throw UsageError(e.what());
   }
-  args.options.active_only = std::move(macros);
 }
 
 struct ServeArgs {
@@ -261,7 +254,7 @@ int RunVons(int argc, const char* const* argv, Console console) {
                       "document for printing, a bookmark per file");
          app.add_option("--scale", convert.scale,
                         "pixels per picture unit for png (default 2)");
-         app.add_flag("--active-only", convert.active_only,
+         app.add_flag("--active-only", convert.options.active_only,
                       "draw only the branches of #if, #ifdef and their kin "
                       "that are compiled, as far as -D, -U and the file's "
                       "own #define and #undef tell; the others, with "
@@ -269,7 +262,8 @@ int RunVons(int argc, const char* const* argv, Console console) {
          app.add_option_function<std::string>(
                 "-D",
                 [&](const std::string& v) {
-                  convert.macros.emplace_back('D', v);
+                  convert.options.macro_arguments.push_back(
+                      {MacroArgument::Kind::kDefine, v});
                 },
                 "NAME[=VALUE]: a macro the build defines (repeatable; "
                 "with --active-only)")
@@ -278,12 +272,18 @@ int RunVons(int argc, const char* const* argv, Console console) {
          app.add_option_function<std::string>(
                 "-U",
                 [&](const std::string& v) {
-                  convert.macros.emplace_back('U', v);
+                  convert.options.macro_arguments.push_back(
+                      {MacroArgument::Kind::kUndefine, v});
                 },
                 "NAME: a macro the build does not define (repeatable; "
                 "with --active-only)")
              ->trigger_on_parse()
              ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+         app.add_option("--compile-commands", convert.compile_commands,
+                        "the build's compile_commands.json, or the folder "
+                        "holding it: each file takes the -D, -U and "
+                        "-include of its own entry, before the command "
+                        "line's (with --active-only)");
        },
        [&](Console& c) {
          if (convert.output_option->count() > 0 &&

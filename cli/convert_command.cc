@@ -86,6 +86,21 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
+std::shared_ptr<const MacroTable> ActiveOnlyMacros(
+    const ConvertOptions& options, const std::string& path) {
+  if (!options.active_only) return nullptr;
+  auto macros = std::make_shared<MacroTable>();
+  macros->SetUnlistedUnknown(options.macro_arguments.empty() &&
+                             !options.compile_commands);
+  if (options.compile_commands) {
+    if (const auto own = options.compile_commands->MacrosOf(path)) {
+      ApplyMacroArguments(*own, *macros);
+    }
+  }
+  ApplyMacroArguments(options.macro_arguments, *macros);
+  return macros;
+}
+
 std::string ShownInput(const ConvertOptions& options) {
   if (!options.name_as.empty()) return options.name_as;
   const std::string& input = options.inputs.at(0);
@@ -130,7 +145,7 @@ void RunConvertCommand(const ConvertOptions& options, std::istream& in,
   job.mode = options.mode.value_or(SystemTextMode());
   job.temp_dir = temp.path();
   job.only_functions = options.functions;
-  job.active_only = options.active_only;
+  job.active_only = ActiveOnlyMacros(options, shown);
   job.chosen_diagrams_only = !to_file;
   job.source = input == "-" ? SaveStandardInput(in, temp.path())
                             : SourceToRead(input, temp.path());
@@ -193,7 +208,11 @@ int RunTreeCommand(const ConvertOptions& options, TreeObserver* observer) {
   job.output_dir = options.output;
   job.mode = options.mode.value_or(SystemTextMode());
   job.only_functions = options.functions;
-  job.active_only = options.active_only;
+  if (options.active_only) {
+    job.active_only = [&options](const std::string& path) {
+      return ActiveOnlyMacros(options, path);
+    };
+  }
 
   const int workers =
       static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

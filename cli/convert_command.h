@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/compile_commands.h"
 #include "cli/tree_conversion.h"
 #include "engine/layout.h"
 #include "picture/figure.h"
@@ -48,10 +49,24 @@ struct ConvertOptions {
   // PDF over a tree: also OUT/all.pdf, every file's diagrams in one.
   bool combined = false;
   double scale = kDefaultPngScale;
-  // When set, bodies are drawn with only the branches these macros show to
-  // be compiled (TextConversionOptions::active_only).
-  std::shared_ptr<const MacroTable> active_only;
+  // Bodies drawn with only the branches that are compiled
+  // (TextConversionOptions::active_only), as far as ActiveOnlyMacros tells
+  // from the two below.
+  bool active_only = false;
+  // The command line's -D and -U, in order.
+  std::vector<MacroArgument> macro_arguments;
+  // The build's compilation database, when given: each file's own -D, -U
+  // and -include come before the command line's.
+  std::shared_ptr<const CompileCommands> compile_commands;
 };
+
+// What --active-only knows of the macros of the source at `path` (its
+// name, as the compilation database names it): null without
+// --active-only. Without any -D, -U or database, names the file does not
+// define are unknown; else not defined. Throws IoError for an -include
+// file that cannot be read, Exception for a bad -D or -U in the database.
+std::shared_ptr<const MacroTable> ActiveOnlyMacros(
+    const ConvertOptions& options, const std::string& path);
 
 // True when `options` convert a tree: several inputs, or a folder.
 bool IsTreeConversion(const ConvertOptions& options);

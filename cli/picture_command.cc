@@ -42,7 +42,6 @@ PictureOptions PictureOptionsOf(const ConvertOptions& options) {
   p.labels = options.labels;
   p.scale = options.scale;
   p.only_functions = options.functions;
-  p.active_only = options.active_only;
   return p;
 }
 
@@ -64,6 +63,7 @@ int RunPictureCommand(const ConvertOptions& options, std::istream& in,
       ReadPictureSource(path, options.mode.value_or(SystemTextMode()));
   picture.only_line =
       DeclarationLineOf(options, path, shown, &picture.only_nth);
+  picture.active_only = ActiveOnlyMacros(options, shown);
   // Known before anything is drawn, so that nothing is written in vain.
   std::vector<ChosenFunction> chosen =
       ListChosenFunctions(source, options.functions, picture.only_line);

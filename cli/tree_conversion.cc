@@ -96,7 +96,7 @@ void ConvertOne(const TreeFile& file, const TreeJob& job,
     one.mode = job.mode;
     one.temp_dir = temp;
     one.only_functions = job.only_functions;
-    one.active_only = job.active_only;
+    if (job.active_only) one.active_only = job.active_only(file.source);
     ConvertFile(one, converter, &observer);
     output.Commit();
   } catch (const std::exception& e) {

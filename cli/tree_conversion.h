@@ -4,6 +4,7 @@
 #define QVB_CLI_TREE_CONVERSION_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,9 @@ struct TreeJob {
   TextMode mode = TextMode::Utf8Mode;
   // As RunState::only_functions.
   std::vector<std::string> only_functions;
-  // As FileJob::active_only.
-  std::shared_ptr<const MacroTable> active_only;
+  // When set, the macros of FileJob::active_only for the source at a path.
+  std::function<std::shared_ptr<const MacroTable>(const std::string& path)>
+      active_only;
 };
 
 // Hears of a tree conversion. Calls come one at a time, from any thread.

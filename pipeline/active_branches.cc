@@ -128,6 +128,14 @@ void ActiveBranches::ReadSource(std::string_view source, size_t end) {
   position_ = end;
 }
 
+void ActiveBranches::ReadFile(std::string_view text) {
+  position_ = 0;
+  line_has_code_ = false;
+  ReadSource(text, text.size());
+  position_ = 0;
+  frames_.clear();
+}
+
 std::string ActiveBranches::Filter(std::string_view source, size_t body_begin,
                                    size_t body_end, std::string_view body_text,
                                    std::vector<size_t>* origins) {

@@ -42,6 +42,12 @@ class ActiveBranches {
                      size_t body_end, std::string_view body_text,
                      std::vector<size_t>* origins);
 
+  // Reads every directive of `text`, a whole file such as a header the
+  // build includes first, from its start: after it, macros() holds what
+  // its compiled #define and #undef lines left.
+  void ReadFile(std::string_view text);
+  const MacroTable& macros() const { return macros_; }
+
  private:
   enum class FrameKind {
     kInert,         // inside code that is not compiled: all of it goes

@@ -94,19 +94,64 @@ TEST_F(VonsActiveOnlyTest, ATreeTakesTheFlagsForEveryFile) {
   EXPECT_FALSE(Has(ReadFile(dir_ + "out/b.c.ns.txt"), "dead()"));
 }
 
+// Each file takes its own entry's flags, the command line's after them; a
+// file the database does not name takes the command line's alone.
+TEST_F(VonsActiveOnlyTest, TheBuildsOwnFlagsChooseForEachFile) {
+  std::filesystem::create_directories(dir_ + "build");
+  std::filesystem::create_directories(dir_ + "src");
+  temp_.Write("src/a.c", kSource);
+  temp_.Write("src/b.c", kSource);
+  temp_.Write("src/c.c", kSource);
+  // a.c: Linux by a quoted -D; b.c: Windows through a header the build
+  // includes first (its guard and a conditional of its own read as well).
+  temp_.Write("src/config.h",
+              "#ifndef CONFIG_H\n#define CONFIG_H\n#if 1\n#define _WIN32 1\n"
+              "#endif\n#endif\n");
+  temp_.Write(
+      "build/compile_commands.json",
+      "[{\"directory\": \"" + dir_ +
+          "build\", \"file\": \"../src/a.c\","
+          " \"command\": \"cc '-D__linux__=1' -DFAST_OFF -c ../src/a.c\"},"
+          " {\"directory\": \"" +
+          dir_ +
+          "src\", \"file\": \"b.c\","
+          " \"arguments\": [\"cc\", \"-include\", \"config.h\", \"-c\", "
+          "\"b.c\"]}]");
+  const ProcessResult r =
+      Vons({"convert", dir_ + "src", "-o", dir_ + "out", "--active-only",
+            "--compile-commands", dir_ + "build"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string a = ReadFile(dir_ + "out/a.c.ns.txt");
+  const std::string b = ReadFile(dir_ + "out/b.c.ns.txt");
+  const std::string c = ReadFile(dir_ + "out/c.c.ns.txt");
+  EXPECT_TRUE(Has(a, "lin(x)") && !Has(a, "win(x)") && !Has(a, "other(x)"));
+  EXPECT_TRUE(Has(b, "win(x)") && !Has(b, "lin(x)")) << b;
+  // Not in the database, yet a database was given: a build is described,
+  // so names nobody defines are not defined.
+  EXPECT_TRUE(Has(c, "other(x)") && !Has(c, "lin(x)")) << c;
+  // The command line comes after the entry's flags.
+  const ProcessResult one =
+      Vons({"convert", dir_ + "src/a.c", "--active-only", "--compile-commands",
+            dir_ + "build/compile_commands.json", "-U", "__linux__"});
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_TRUE(Has(one.out, "other(x)")) << one.out;
+}
+
 TEST_F(VonsActiveOnlyTest, BadFlagsAreUsageErrors) {
   struct Case {
     std::vector<std::string> flags;
     const char* err;
   } cases[] = {
       {{"-D", "X"},
-       "vons: -D and -U choose the branches --active-only draws; add "
-       "--active-only\n"},
+       "vons: -D, -U and --compile-commands choose the branches "
+       "--active-only draws; add --active-only\n"},
       {{"--active-only", "-D", "1X"},
        "vons: invalid -D argument \"1X\": it does not begin with a macro "
        "name\n"},
       {{"--active-only", "-U", "X=1"},
        "vons: invalid -U argument \"X=1\": it is not a macro name\n"},
+      {{"--active-only", "--compile-commands", "/nonexistent/db.json"},
+       "vons: cannot open /nonexistent/db.json: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"convert", source_};
