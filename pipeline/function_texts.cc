@@ -59,9 +59,10 @@ class TextCollector : public FunctionVisitor {
 void DrawEachFunctionText(std::string_view source, int width,
                           const std::vector<std::string>& only_functions,
                           int only_line, const FunctionTextVisitor& each,
-                          DrawDeadline deadline) {
+                          DrawDeadline deadline,
+                          const MacroTable* active_only) {
   TextCollector collector(source, width, deadline, only_line, each);
-  WalkSource(source, only_functions, collector);
+  WalkSource(source, only_functions, collector, active_only);
 }
 
 }  // namespace qvb

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lex/macro_table.h"
 #include "pipeline/engine_body_converter.h"
 #include "pipeline/picture_conversion.h"
 
@@ -29,11 +30,14 @@ using FunctionTextVisitor = std::function<void(FunctionText text)>;
 // by the engine at `width` columns (30 to 1000), and hands each to `each`
 // before the next is drawn. `each` may throw to end the walk. Past
 // `deadline` the remaining bodies are drawn without structure (see
-// EngineBodyConverter). Throws what the engine throws (std::bad_alloc).
+// EngineBodyConverter). With `active_only`, bodies hold only what those
+// macros show to be compiled (WalkSource). Throws what the engine throws
+// (std::bad_alloc).
 void DrawEachFunctionText(std::string_view source, int width,
                           const std::vector<std::string>& only_functions,
                           int only_line, const FunctionTextVisitor& each,
-                          DrawDeadline deadline = DrawDeadline::max());
+                          DrawDeadline deadline = DrawDeadline::max(),
+                          const MacroTable* active_only = nullptr);
 
 }  // namespace qvb
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "picture/png_picture.h"
+#include "platform/errors.h"
 #include "platform/utf8.h"
 
 namespace qvb {
@@ -27,11 +28,14 @@ enum class Field {
   kLabels,
   kStyle,
   kScale,
-  kPaper
+  kPaper,
+  kActiveOnly,
+  kDefines,
+  kUndefines,
 };
-constexpr const char* kFieldNames[] = {"source",   "format", "width",
-                                       "function", "line",   "labels",
-                                       "style",    "scale",  "paper"};
+constexpr const char* kFieldNames[] = {
+    "source", "format", "width", "function",    "line",    "labels",
+    "style",  "scale",  "paper", "active_only", "defines", "undefines"};
 constexpr int kFieldCount = sizeof kFieldNames / sizeof kFieldNames[0];
 
 std::string Quoted(std::string_view field) {
@@ -67,13 +71,27 @@ class RequestReader : public nlohmann::json_sax<Json> {
     if (!seen_[static_cast<int>(Field::kSource)]) {
       throw ApiRefusal{400, "\"source\" is missing"};
     }
+    if (!request_.active_only &&
+        (!request_.defines.empty() || !request_.undefines.empty())) {
+      throw ApiRefusal{400,
+                       "\"defines\" and \"undefines\" choose the branches "
+                       "\"active_only\" draws; add \"active_only\": true"};
+    }
     return std::move(request_);
   }
 
   bool null() override { return Scalar(); }
-  bool boolean(bool) override { return Scalar(); }
+  bool boolean(bool value) override {
+    if (InValue() && field_ == Field::kActiveOnly) {
+      Tick();
+      request_.active_only = value;
+      return true;
+    }
+    return Scalar();
+  }
   bool number_integer(number_integer_t value) override {
     Tick();
+    if (depth_ == 2) Mistyped();
     if (!InValue()) NotAnObject();
     // Clamped far outside every range allowed, so that huge values compare
     // as what they are.
@@ -91,6 +109,7 @@ class RequestReader : public nlohmann::json_sax<Json> {
   }
   bool number_unsigned(number_unsigned_t value) override {
     Tick();
+    if (depth_ == 2) Mistyped();
     if (!InValue()) NotAnObject();
     constexpr uint64_t kFar = uint64_t{1} << 40;
     WholeNumber(static_cast<int64_t>(value > kFar ? kFar : value));
@@ -98,12 +117,17 @@ class RequestReader : public nlohmann::json_sax<Json> {
   }
   bool number_float(number_float_t value, const string_t&) override {
     Tick();
+    if (depth_ == 2) Mistyped();
     if (!InValue()) NotAnObject();
     Number(value);
     return true;
   }
   bool string(string_t& value) override {
     Tick();
+    if (depth_ == 2) {
+      MacroName(value);
+      return true;
+    }
     if (!InValue()) NotAnObject();
     String(value);
     return true;
@@ -133,9 +157,17 @@ class RequestReader : public nlohmann::json_sax<Json> {
   bool start_array(std::size_t) override {
     Tick();
     if (depth_ == 0) NotAnObject();
+    if (depth_ == 1 &&
+        (field_ == Field::kDefines || field_ == Field::kUndefines)) {
+      depth_ = 2;
+      return true;
+    }
     Mistyped();
   }
-  bool end_array() override { return true; }
+  bool end_array() override {
+    depth_ = 1;
+    return true;
+  }
   bool parse_error(std::size_t, const std::string&,
                    const nlohmann::detail::exception& e) override {
     // "[json.exception.parse_error.101] parse error at ...": the bracket
@@ -158,6 +190,29 @@ class RequestReader : public nlohmann::json_sax<Json> {
   // value of the field just named.
   bool InValue() const { return depth_ == 1; }
 
+  // One name of "defines" or "undefines", checked as -D and -U check it.
+  void MacroName(std::string& value) {
+    const bool define = field_ == Field::kDefines;
+    std::vector<std::string>& names =
+        define ? request_.defines : request_.undefines;
+    if (request_.defines.size() + request_.undefines.size() >= kMaxApiMacros) {
+      throw ApiRefusal{400, "\"defines\" and \"undefines\" hold at most " +
+                                std::to_string(kMaxApiMacros) + " names"};
+    }
+    try {
+      MacroTable check;
+      if (define) {
+        check.ApplyDefineOption(value);
+      } else {
+        check.ApplyUndefineOption(value);
+      }
+    } catch (const Exception& e) {
+      throw ApiRefusal{400, Quoted(kFieldNames[static_cast<int>(field_)]) +
+                                ": " + PrintableUtf8(e.what())};
+    }
+    names.push_back(std::move(value));
+  }
+
   [[noreturn]] static void NotAnObject() {
     throw ApiRefusal{400, "the request body must be a JSON object"};
   }
@@ -165,7 +220,7 @@ class RequestReader : public nlohmann::json_sax<Json> {
   // null, true, false, a fraction: no field takes one.
   bool Scalar() {
     Tick();
-    if (!InValue()) NotAnObject();
+    if (!InValue() && depth_ != 2) NotAnObject();
     Mistyped();
   }
 
@@ -177,6 +232,12 @@ class RequestReader : public nlohmann::json_sax<Json> {
     }
     if (field_ == Field::kScale)
       throw ApiRefusal{400, name + " must be a number"};
+    if (field_ == Field::kActiveOnly) {
+      throw ApiRefusal{400, name + " must be true or false"};
+    }
+    if (field_ == Field::kDefines || field_ == Field::kUndefines) {
+      throw ApiRefusal{400, name + " must be an array of strings"};
+    }
     throw ApiRefusal{400, name + " must be a string"};
   }
 
@@ -186,8 +247,8 @@ class RequestReader : public nlohmann::json_sax<Json> {
     }
     throw ApiRefusal{400, "unknown field " + Quoted(PrintableUtf8(name)) +
                               ": a request has source, format, width, "
-                              "function, line, labels, style, scale and "
-                              "paper"};
+                              "function, line, labels, style, scale, "
+                              "paper, active_only, defines and undefines"};
   }
 
   ApiFormat FormatNamed(std::string_view name) const {
@@ -238,6 +299,9 @@ class RequestReader : public nlohmann::json_sax<Json> {
       case Field::kWidth:
       case Field::kLine:
       case Field::kScale:
+      case Field::kActiveOnly:
+      case Field::kDefines:
+      case Field::kUndefines:
         Mistyped();
     }
   }
@@ -279,6 +343,18 @@ ApiRequest ReadApiRequest(std::string_view body, bool picture,
   RequestReader reader(picture, deadline);
   Json::sax_parse(body, &reader);
   return reader.Take();
+}
+
+std::shared_ptr<const MacroTable> RequestMacros(const ApiRequest& request) {
+  if (!request.active_only) return nullptr;
+  auto macros = std::make_shared<MacroTable>();
+  macros->SetUnlistedUnknown(request.defines.empty() &&
+                             request.undefines.empty());
+  for (const std::string& d : request.defines) macros->ApplyDefineOption(d);
+  for (const std::string& u : request.undefines) {
+    macros->ApplyUndefineOption(u);
+  }
+  return macros;
 }
 
 ApiRefusal TookTooLong() {

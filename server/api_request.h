@@ -7,10 +7,13 @@
 #define QVB_SERVER_API_REQUEST_H_
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "lex/macro_table.h"
 #include "picture/figure.h"
 #include "pipeline/picture_options.h"
 
@@ -35,7 +38,19 @@ struct ApiRequest {
   PictureStyle style = PictureStyle::kDin;
   double scale = kDefaultPngScale;
   Paper paper = Paper::kA4;
+  // Only the compiled branches (see ActiveBranches), as far as `defines`
+  // (-D arguments) and then `undefines` (-U arguments) tell.
+  bool active_only = false;
+  std::vector<std::string> defines;
+  std::vector<std::string> undefines;
 };
+
+// The most names "defines" and "undefines" hold together.
+inline constexpr size_t kMaxApiMacros = 1000;
+
+// The macros of `request` for --active-only's drawing, or null when it
+// does not ask for it.
+std::shared_ptr<const MacroTable> RequestMacros(const ApiRequest& request);
 
 // When a request must be done by; past it, the work ends with
 // TookTooLong().
@@ -52,6 +67,10 @@ using ApiDeadline = std::chrono::steady_clock::time_point;
 //   "style"    "din" or "rows"
 //   "scale"    number from 0.25 to 8 (PNG)
 //   "paper"    "a4", "letter" or "fit" (PDF)
+//   "active_only"  true or false
+//   "defines"      array of -D arguments ("NAME", "NAME=VALUE"), with
+//                  active_only
+//   "undefines"    array of macro names, with active_only
 // each at most once. Throws ApiRefusal 400 naming the first fault in the
 // order the body holds them: not UTF-8 (the byte and its offset), not
 // JSON (the parser's message), not an object, an unknown or repeated

@@ -82,6 +82,7 @@ PictureOptions PictureOptionsOf(const ApiRequest& request, PictureFormat format,
   options.labels = request.labels;
   options.only_functions = OnlyFunctions(request);
   options.only_line = request.line;
+  options.active_only = RequestMacros(request);
   return options;
 }
 
@@ -157,7 +158,7 @@ std::string ConvertedJson(const ApiRequest& request, ApiDeadline deadline) {
     DrawEachFunctionText(
         request.source, request.width, OnlyFunctions(request), request.line,
         [&](FunctionText text) { add(text.function, std::move(text.diagram)); },
-        deadline);
+        deadline, RequestMacros(request).get());
   } else {
     DrawEachPicture(request.source,
                     PictureOptionsOf(request, PictureFormat::kSvg, deadline),
@@ -246,7 +247,7 @@ PlainAnswer Picture(const ApiRequest& request, ApiDeadline deadline,
     DrawEachFunctionText(
         request.source, request.width, OnlyFunctions(request), request.line,
         [&](FunctionText text) { bytes = f.declaration + "\n" + text.diagram; },
-        deadline);
+        deadline, RequestMacros(request).get());
     CheckDeadline(deadline);
     return FileAnswer(kTextContentType, f.file_stem + ".txt", std::move(bytes));
   }

@@ -12,6 +12,9 @@
   const width = document.getElementById('width');
   const labels = document.getElementById('labels');
   const style = document.getElementById('style');
+  const activeOnly = document.getElementById('active_only');
+  const defines = document.getElementById('defines');
+  const undefines = document.getElementById('undefines');
   const chooser = document.getElementById('function');
   const convertButton = document.getElementById('convert');
   const statusLine = document.getElementById('status');
@@ -43,6 +46,12 @@
     body.width = width.value.trim() === '' ? null : columns;
     if (labels.value) body.labels = labels.value;
     if (style.value) body.style = style.value;
+    if (activeOnly.checked) {
+      body.active_only = true;
+      const words = (input) => input.value.split(/\s+/).filter((w) => w !== '');
+      if (words(defines).length) body.defines = words(defines);
+      if (words(undefines).length) body.undefines = words(undefines);
+    }
     if (choice) {
       body.function = choice.name;
       body.line = choice.line;
@@ -259,7 +268,10 @@
     if (file.files.length) open(file.files[0]);
   });
   chooser.addEventListener('change', showChosen);
-  for (const control of [width, labels, style]) {
+  activeOnly.addEventListener('change', () => {
+    defines.disabled = undefines.disabled = !activeOnly.checked;
+  });
+  for (const control of [width, labels, style, activeOnly, defines, undefines]) {
     control.addEventListener('change', () => { if (drawn) convert(); });
   }
   source.addEventListener('dragover', (event) => {

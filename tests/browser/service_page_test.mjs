@@ -191,6 +191,22 @@ try {
 
       check(logged.every((m) => m.includes('status of 400 (Bad Request)')),
             url + ': only the refused request is logged: ' + JSON.stringify(logged));
+
+      // Only compiled code: the build's macros typed in, one branch drawn.
+      await page.$eval('#width', (w) => { w.value = '100'; });
+      await page.$eval('#source', (t) => {
+        t.value = 'int f(int x)\n{\n#ifdef _WIN32\n  x = win(x);\n#else\n  x = other(x);\n#endif\n  return x;\n}\n';
+      });
+      check(await page.$eval('#defines', (d) => d.disabled), url + ': the defines wait for the checkbox');
+      await page.click('#active_only');
+      await page.type('#defines', '_WIN32 FAST=1');
+      await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+      await page.click('#convert');
+      await settled(page);
+      const texts = await page.$$eval('section.function svg text', (t) => t.map((x) => x.textContent.trim()));
+      check(texts.includes('x = win(x);') && !texts.includes('x = other(x);') &&
+            !texts.some((t) => t.startsWith('#')),
+            url + ': only the compiled branch is drawn: ' + texts);
     } else {
       check(logged.length === 0, url + ': nothing logged to the console: ' + JSON.stringify(logged));
     }

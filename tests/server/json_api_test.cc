@@ -15,6 +15,7 @@
 #include "pipeline/picture_conversion.h"
 #include "protocol/service_binding.h"
 #include "protocol/soap_envelope_writer.h"
+#include "server/api_request.h"
 #include "server/conversion_server.h"
 #include "tests/server/raw_connection.h"
 #include "tests/server/raw_http.h"
@@ -25,6 +26,7 @@ namespace {
 using Json = nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::RawRequest;
 using testing::RawResponse;
 using testing::SendRaw;
@@ -131,6 +133,46 @@ TEST_F(JsonApiTest, ChoosesFunctionsByNameAndLine) {
   EXPECT_THAT(names({{"source", source}, {"function", "f"}, {"line", 4}}),
               ElementsAre("f:4"));
   EXPECT_THAT(names({{"source", source}, {"line", 5}}), ElementsAre("g:5"));
+}
+
+// "active_only" with "defines" and "undefines" draws what the CLI's
+// --active-only with -D and -U draws, in text and pictures.
+TEST_F(JsonApiTest, OnlyTheCompiledBranchesOnRequest) {
+  const std::string source =
+      "int f(int x)\n{\n#ifdef _WIN32\n  x = win(x);\n#else\n"
+      "  x = other(x);\n#endif\n#if 0\n  dead();\n#endif\n  return x;\n}\n";
+  auto diagram = [&](Json request) {
+    request["source"] = source;
+    return std::string(Convert(request)["functions"][0]["diagram"]);
+  };
+  const std::string all = diagram({});
+  EXPECT_THAT(all, HasSubstr("win(x)"));
+  EXPECT_THAT(all, HasSubstr("dead()"));
+  // Without defines, only what the source decides by itself.
+  const std::string own = diagram({{"active_only", true}});
+  EXPECT_THAT(own, HasSubstr("#ifdef _WIN32"));
+  EXPECT_THAT(own, Not(HasSubstr("dead()")));
+  for (const char* format : {"text", "svg"}) {
+    const std::string win = diagram(
+        {{"active_only", true}, {"defines", {"_WIN32"}}, {"format", format}});
+    EXPECT_THAT(win, HasSubstr("win(x)")) << format;
+    EXPECT_THAT(win, Not(HasSubstr("other(x)"))) << format;
+    EXPECT_THAT(win, Not(HasSubstr("#ifdef"))) << format;
+  }
+  // Undefines come after defines.
+  const std::string other = diagram({{"active_only", true},
+                                     {"defines", {"_WIN32=1"}},
+                                     {"undefines", {"_WIN32"}}});
+  EXPECT_THAT(other, HasSubstr("other(x)"));
+  EXPECT_THAT(other, Not(HasSubstr("win(x)")));
+  // A hostile list is cut at once.
+  Json many = Json::array();
+  for (size_t i = 0; i <= kMaxApiMacros; ++i) many.push_back("M");
+  RawResponse r =
+      Post("/api/v1/convert",
+           {{"source", source}, {"active_only", true}, {"defines", many}});
+  EXPECT_EQ(r.status, 400);
+  EXPECT_THAT(r.body, HasSubstr("hold at most 1000 names"));
 }
 
 TEST_F(JsonApiTest, NotesNameBodiesThatNeverCloseAndEmptySources) {
@@ -243,12 +285,31 @@ std::vector<RefusalCase> Refusals() {
        400, "\"labels\" must be \"de\" or \"en\""},
       {"UnknownField", convert, kJson, "{" + src + ", \"widht\": 50}", 400,
        "unknown field \"widht\": a request has source, format, width, "
-       "function, line, labels, style, scale and paper"},
+       "function, line, labels, style, scale, paper, active_only, defines "
+       "and undefines"},
       // Refused as soon as it is read: what follows is never looked at.
       {"UnknownFieldBeforeBrokenJson", convert, kJson,
        "{\"k0\": 1, \"k1\": [[[ not json", 400,
        "unknown field \"k0\": a request has source, format, width, "
-       "function, line, labels, style, scale and paper"},
+       "function, line, labels, style, scale, paper, active_only, defines "
+       "and undefines"},
+      {"DefinesWithoutActiveOnly", convert, kJson,
+       "{" + src + ", \"defines\": [\"X\"]}", 400,
+       "\"defines\" and \"undefines\" choose the branches \"active_only\" "
+       "draws; add \"active_only\": true"},
+      {"BadDefine", convert, kJson,
+       "{" + src + ", \"active_only\": true, \"defines\": [\"1X\"]}", 400,
+       "\"defines\": invalid -D argument \"1X\": it does not begin with a "
+       "macro name"},
+      {"DefinesOfNumbers", convert, kJson,
+       "{" + src + ", \"active_only\": true, \"undefines\": [1]}", 400,
+       "\"undefines\" must be an array of strings"},
+      {"DefinesAsString", convert, kJson,
+       "{" + src + ", \"active_only\": true, \"defines\": \"X\"}", 400,
+       "\"defines\" must be an array of strings"},
+      {"ActiveOnlyAsString", convert, kJson,
+       "{" + src + ", \"active_only\": \"yes\"}", 400,
+       "\"active_only\" must be true or false"},
       {"RepeatedField", convert, kJson, "{" + src + ", " + src + "}", 400,
        "field \"source\" is given twice: a request names each field once"},
       {"FieldAsObject", convert, kJson,
