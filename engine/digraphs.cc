@@ -8,15 +8,6 @@ bool IsUnit(std::u16string_view body, const Token& t, char16_t c) {
          body[t.begin] == c;
 }
 
-// Only blanks stand between the line's start and `at`.
-bool FirstOnLine(std::u16string_view body, uint32_t at) {
-  while (at > 0 && body[at - 1] != u'\n') {
-    if (!IsBlank(body[at - 1])) return false;
-    --at;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::u16string SpellDigraphsAsBrackets(std::u16string_view body,
@@ -39,8 +30,10 @@ std::u16string SpellDigraphsAsBrackets(std::u16string_view body,
     } else if (IsUnit(body, a, u':') && IsUnit(body, b, u'>')) {
       first = u' ';
       second = u']';
-    } else if (IsUnit(body, a, u'%') && IsUnit(body, b, u':') &&
-               FirstOnLine(body, a.begin)) {
+    } else if (IsUnit(body, a, u'%') && IsUnit(body, b, u':')) {
+      // A directive wherever it stands, as a `#` is: in a body the line end
+      // before a directive is a blank, and outside directives `%:` can be
+      // nothing else.
       first = u'#';
       second = u' ';
     } else {

@@ -190,6 +190,21 @@ TEST(Parser, DigraphsAreTheBracketsTheySpell) {
     }
   }
   EXPECT_EQ(shape, Shape(LayOutDiagram(brackets, 100).tree.root(), brackets));
+
+  // In a body the line end before a directive is a blank: `%:` after code
+  // on its line is a directive as `#` is there, not `%:` and an `else`
+  // merged with what follows.
+  const std::u16string after_code =
+      u" x = 1; %:if A\n y = 1; %:else\n y = 2; %:endif\n return y;\n}";
+  const std::u16string hashes =
+      u" x = 1; #if A\n y = 1; #else\n y = 2; #endif\n return y;\n}";
+  std::string spelt =
+      Shape(LayOutDiagram(after_code, 100).tree.root(), after_code);
+  for (size_t at; (at = spelt.find("%:")) != std::string::npos;) {
+    spelt.replace(at, 2, "#");
+  }
+  EXPECT_EQ(spelt, Shape(LayOutDiagram(hashes, 100).tree.root(), hashes));
+  EXPECT_EQ(spelt.find("'else"), std::string::npos) << spelt;
 }
 
 TEST(Keywords, OneTableAnswersEveryQuestion) {
