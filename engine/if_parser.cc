@@ -44,6 +44,17 @@ bool StatementParser::IfCondition(uint32_t k, uint32_t end, Span* cond,
   return true;
 }
 
+bool StatementParser::OpensAcross(uint32_t from, uint32_t word, uint32_t after,
+                                  uint32_t end) const {
+  for (uint32_t k = from; k < word; ++k) {
+    if (t_[k].kind == TokenKind::kDirective && t_[k].branch == stream_ &&
+        ChainEnd(k, end) >= after) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Node* StatementParser::Gap(uint32_t end, int depth) {
   if (pos_ >= end || !Trivia(pos_)) return nullptr;
   Node* gap = tree_.Make(NodeKind::kSequence);
@@ -77,6 +88,7 @@ void StatementParser::ParseIf(Node* seq, uint32_t end, int depth) {
     MacroHeadsArm(arms.back().body, after, end, depth);
     uint32_t j = PeekPastTrivia(end);
     if (j >= end || Kw(j) != Keyword::kElse) break;
+    const uint32_t gap_start = pos_;
     Node* before = Gap(end, depth);
     Span else_word = {t_[j].begin, t_[j].end};
     pos_ = j + 1;
@@ -97,7 +109,17 @@ void StatementParser::ParseIf(Node* seq, uint32_t end, int depth) {
     }
     if (!text_only) std::swap(body->children, gap->children);
     ParseStatement(body, end, depth + 1);
+    const bool across = before && OpensAcross(gap_start, j, pos_, end);
     CloseConditionals(body, start, end, depth + 1);
+    if (across) {
+      // The else clause stands under a conditional that opens before its
+      // `else` and closes after it: the directives go with the clause, in
+      // its column, and not at the end of the branch before it.
+      body->children.insert(body->children.begin(), before->children.begin(),
+                            before->children.end());
+      before = nullptr;
+      CloseConditionals(body, gap_start, end, depth + 1);
+    }
     arms.push_back({else_word, body, before, gap});
     return AddChain(seq, if_word, arms, true);
   }

@@ -181,6 +181,11 @@ class StatementParser : private TokenView {
   // The last directive of the conditional chain that k (a directive that
   // starts a branch) belongs to, below `end`.
   uint32_t ChainEnd(uint32_t k, uint32_t end) const;
+  // Whether a directive of this stream in [from, word) begins a
+  // conditional whose chain ends at `after` or later (past the clause
+  // that `word` begins).
+  bool OpensAcross(uint32_t from, uint32_t word, uint32_t after,
+                   uint32_t end) const;
 
   // For a do-while whose `while` at `word` (its tail ending at `last`)
   // stands in a conditional whose other branches hold other tails: the

@@ -112,6 +112,14 @@ TEST(Parser, DirectivesBetweenElseAndIfKeepTheChain) {
       // With two arms the directive lines go to the columns of the if.
       {u"if (a) x;\n#if B\nelse\n#endif\ny; }",
        "[if(a)['x;' '#if B']['#endif' 'y;']]"},
+      // An else clause under a conditional that closes after it: the
+      // directives are the else column's, and the other branch's clause
+      // is drawn there too, not after the if as if unconditional.
+      {u"if (a) { x; }\n#ifndef W\nelse { y; }\n#endif\nz; }",
+       "[if(a)['x;']['#ifndef W' 'y;' '#endif'] 'z;']"},
+      {u"if (a) { x; }\n#ifdef X\nelse { p; }\n#else\nelse { q; }\n#endif\n"
+       u"r; }",
+       "[if(a)['x;']['#ifdef X' 'p;' '#else' 'else' 'q;' '#endif'] 'r;']"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(Parsed(c.body, ParseDepth::Nested(kMaxNesting)), c.shape);
