@@ -152,13 +152,13 @@ void TakeFormatOptions(ConvertArgs& args) {
 // -D, -U and --compile-commands are for --active-only.
 void TakeMacroOptions(ConvertArgs& args) {
   ConvertOptions& o = args.options;
-  if (!o.active_only) {
-    if (!o.macro_arguments.empty() || !args.compile_commands.empty()) {
-      throw UsageError(
-          "-D, -U and --compile-commands choose the branches "
-          "--active-only draws; add --active-only");
-    }
-    return;
+  // Pictures grey out what is not compiled; text keeps its rows unless
+  // --active-only leaves them out.
+  if (!o.active_only && !o.picture &&
+      (!o.macro_arguments.empty() || !args.compile_commands.empty())) {
+    throw UsageError(
+        "-D, -U and --compile-commands choose the branches --active-only "
+        "draws (and pictures grey out); add --active-only or --format");
   }
   try {
     MacroTable check;

@@ -88,7 +88,21 @@ bool IsDirectory(const std::string& path) {
 
 std::shared_ptr<const MacroTable> ActiveOnlyMacros(
     const ConvertOptions& options, const std::string& path) {
-  if (!options.active_only) return nullptr;
+  return options.active_only ? KnownMacros(options, path) : nullptr;
+}
+
+void ChooseBranches(const ConvertOptions& options, const std::string& path,
+                    PictureOptions& picture) {
+  std::shared_ptr<const MacroTable> macros = KnownMacros(options, path);
+  if (options.active_only) {
+    picture.active_only = std::move(macros);
+  } else {
+    picture.known_macros = std::move(macros);
+  }
+}
+
+std::shared_ptr<const MacroTable> KnownMacros(const ConvertOptions& options,
+                                              const std::string& path) {
   auto macros = std::make_shared<MacroTable>();
   macros->SetUnlistedUnknown(options.macro_arguments.empty() &&
                              !options.compile_commands);

@@ -60,13 +60,23 @@ struct ConvertOptions {
   std::shared_ptr<const CompileCommands> compile_commands;
 };
 
-// What --active-only knows of the macros of the source at `path` (its
-// name, as the compilation database names it): null without
-// --active-only. Without any -D, -U or database, names the file does not
-// define are unknown; else not defined. Throws IoError for an -include
-// file that cannot be read, Exception for a bad -D or -U in the database.
+// What is known of the macros of the source at `path` (its name, as the
+// compilation database names it) before its first line. Without any -D,
+// -U or database, names the file does not define are unknown; else not
+// defined. Throws IoError for an -include file that cannot be read,
+// Exception for a bad -D or -U in the database.
+std::shared_ptr<const MacroTable> KnownMacros(const ConvertOptions& options,
+                                              const std::string& path);
+
+// The macros bodies are cut down by: KnownMacros with --active-only, else
+// null.
 std::shared_ptr<const MacroTable> ActiveOnlyMacros(
     const ConvertOptions& options, const std::string& path);
+
+// Sets picture.active_only (with --active-only) or picture.known_macros
+// (branches known not to be compiled greyed out) for the source at `path`.
+void ChooseBranches(const ConvertOptions& options, const std::string& path,
+                    PictureOptions& picture);
 
 // True when `options` convert a tree: several inputs, or a folder.
 bool IsTreeConversion(const ConvertOptions& options);

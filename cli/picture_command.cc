@@ -63,7 +63,7 @@ int RunPictureCommand(const ConvertOptions& options, std::istream& in,
       ReadPictureSource(path, options.mode.value_or(SystemTextMode()));
   picture.only_line =
       DeclarationLineOf(options, path, shown, &picture.only_nth);
-  picture.active_only = ActiveOnlyMacros(options, shown);
+  ChooseBranches(options, shown, picture);
   // Known before anything is drawn, so that nothing is written in vain.
   std::vector<ChosenFunction> chosen =
       ListChosenFunctions(source, options.functions, picture.only_line);

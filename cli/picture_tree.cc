@@ -95,7 +95,7 @@ struct TreeRun {
   PictureReport Draw(size_t i, const std::string& source) {
     const TreeFile& file = files[i];
     PictureOptions picture = this->picture;
-    picture.active_only = ActiveOnlyMacros(options, file.source);
+    ChooseBranches(options, file.source, picture);
     const fs::path base = fs::path(options.output) /
                           OutputBase(file, picture.format, combined != nullptr);
     if (IsPerFunction(picture.format)) {

@@ -198,6 +198,37 @@ std::string ShortHeading(std::string_view text) {
          "\u2026";
 }
 
+void MarkNotCompiled(Figure& figure,
+                     const std::vector<std::pair<size_t, size_t>>& ranges) {
+  if (ranges.empty()) return;
+  std::vector<bool> muted(figure.blocks.size(), false);
+  std::vector<FigureArea> bands;
+  for (size_t i = 0; i < figure.blocks.size(); ++i) {
+    const FigureBlock& b = figure.blocks[i];
+    if (b.source.empty()) continue;
+    // Ranges come in body order: the last that begins at or before the
+    // block is the only one that can hold it.
+    auto it = std::upper_bound(
+        ranges.begin(), ranges.end(), static_cast<size_t>(b.source.begin),
+        [](size_t at, const std::pair<size_t, size_t>& r) {
+          return at < r.first;
+        });
+    if (it == ranges.begin()) continue;
+    --it;
+    if (b.source.end > it->second) continue;
+    muted[i] = true;
+    bands.push_back({AreaStyle::kNotCompiled, b.x, b.y, b.width, b.height});
+  }
+  if (bands.empty()) return;
+  // Under everything else, directive bands included.
+  figure.areas.insert(figure.areas.begin(), bands.begin(), bands.end());
+  for (FigureText& t : figure.texts) {
+    if (t.block >= 0 && muted[t.block] && t.style == TextStyle::kCode) {
+      t.style = TextStyle::kMuted;
+    }
+  }
+}
+
 Figure WithHeading(Figure f, std::string_view heading) {
   const std::string text = ShortHeading(PrintableUtf8(heading));
   if (text.empty()) return f;

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/diagram_layout.h"
@@ -39,6 +40,7 @@ enum class TextStyle : uint8_t {
   kMark,     // an if's true or false mark
   kNote,     // the engine's own note, such as "(falls through)"
   kHeading,  // the picture's title above the diagram, in bold
+  kMuted,    // the text of code that is not compiled: grey
 };
 
 enum class TextAnchor : uint8_t { kStart, kEnd };
@@ -57,10 +59,11 @@ struct FigureLine {
 };
 
 enum class AreaStyle : uint8_t {
-  kDirective,  // a preprocessor line: a grey band
-  kRawText,    // text without structure: a dashed box
-  kCut,        // where a picture cut in parts goes on: a dashed line across
-               // (height 0)
+  kDirective,    // a preprocessor line: a grey band
+  kRawText,      // text without structure: a dashed box
+  kCut,          // where a picture cut in parts goes on: a dashed line across
+                 // (height 0)
+  kNotCompiled,  // a block of code that is not compiled: a pale band
 };
 
 struct FigureArea {
@@ -100,6 +103,13 @@ Figure MakeFigure(const DiagramLayout& layout, std::string_view body,
 // replaced) in bold above it, wrapped at the figure's width; past
 // kMaxHeadingChars characters it is cut short with "…".
 Figure WithHeading(Figure figure, std::string_view heading);
+
+// Marks the blocks of `figure` whose source lies wholly within one of
+// `ranges` (offsets in the body it was drawn from, each [first, second))
+// as code that is not compiled: a kNotCompiled area under each, and their
+// code texts kMuted.
+void MarkNotCompiled(Figure& figure,
+                     const std::vector<std::pair<size_t, size_t>>& ranges);
 
 // The most characters a heading shows: a declaration is a line or two,
 // and what a scanner took for one in code it could not read (a macro

@@ -86,8 +86,9 @@ void FigurePainter::Area(const FigureArea& a) {
     return;
   }
   cairo_rectangle(cr_, a.x, a.y, a.width, a.height);
-  if (a.style == AreaStyle::kDirective) {
-    cairo_set_source_rgb(cr_, 0.9, 0.9, 0.9);
+  if (a.style == AreaStyle::kDirective || a.style == AreaStyle::kNotCompiled) {
+    const double grey = a.style == AreaStyle::kDirective ? 0.9 : 0.953;
+    cairo_set_source_rgb(cr_, grey, grey, grey);
     cairo_fill(cr_);
     return;
   }
@@ -119,6 +120,8 @@ void FigurePainter::Text(const FigureText& t) {
   }
   if (t.style == TextStyle::kNote) {
     cairo_set_source_rgb(cr_, 0.33, 0.33, 0.33);
+  } else if (t.style == TextStyle::kMuted) {
+    cairo_set_source_rgb(cr_, 0.6, 0.6, 0.6);
   } else {
     cairo_set_source_rgb(cr_, 0, 0, 0);
   }

@@ -44,6 +44,7 @@ void WriteText(const FigureText& t, std::string& out) {
   if (t.style == TextStyle::kNote) {
     out += " class=\"note\" font-style=\"italic\" fill=\"#555555\"";
   }
+  if (t.style == TextStyle::kMuted) out += " class=\"off\" fill=\"#9a9a9a\"";
   // Blanks inside a statement are part of it; without this a viewer
   // would fold runs of them.
   out += " xml:space=\"preserve\">";
@@ -72,6 +73,8 @@ void WriteAreas(const Figure& f, std::string& out) {
     Attribute("height", a.height, out);
     if (a.style == AreaStyle::kDirective) {
       out += " class=\"dir\" fill=\"#e6e6e6\" stroke=\"none\"/>\n";
+    } else if (a.style == AreaStyle::kNotCompiled) {
+      out += " class=\"off\" fill=\"#f3f3f3\" stroke=\"none\"/>\n";
     } else {
       out +=
           " class=\"raw\" fill=\"none\" stroke=\"#888888\" "

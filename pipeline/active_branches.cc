@@ -136,13 +136,15 @@ void ActiveBranches::ReadFile(std::string_view text) {
   frames_.clear();
 }
 
-std::string ActiveBranches::Filter(std::string_view source, size_t body_begin,
-                                   size_t body_end, std::string_view body_text,
-                                   std::vector<size_t>* origins) {
+std::string ActiveBranches::Filter(
+    std::string_view source, size_t body_begin, size_t body_end,
+    std::string_view body_text, std::vector<size_t>* origins,
+    std::vector<std::pair<size_t, size_t>>* not_compiled) {
   ReadSource(source, body_begin);
   std::string out;
   out.reserve(body_text.size());
   if (origins) origins->clear();
+  if (not_compiled) not_compiled->clear();
   auto keep = [&](size_t begin, size_t end) {
     out.append(body_text.substr(begin, end - begin));
     if (origins) {
@@ -173,6 +175,12 @@ std::string ActiveBranches::Filter(std::string_view source, size_t body_begin,
       if (directive_kept) keep(t.begin, t.end);
     } else if (last || !Dropped()) {
       keep(t.begin, t.end);
+    } else if (not_compiled) {
+      if (!not_compiled->empty() && not_compiled->back().second == t.begin) {
+        not_compiled->back().second = t.end;
+      } else {
+        not_compiled->emplace_back(t.begin, t.end);
+      }
     }
     after_directive = false;
   }

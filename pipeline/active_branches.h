@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lex/macro_table.h"
@@ -38,9 +39,13 @@ class ActiveBranches {
   // kept. When `origins` is not null it gets, for each byte returned, the
   // offset in `body_text` it came from. Calls must come in source order;
   // bodies left out between calls are read as source.
-  std::string Filter(std::string_view source, size_t body_begin,
-                     size_t body_end, std::string_view body_text,
-                     std::vector<size_t>* origins);
+  // When `not_compiled` is not null it gets the ranges [first, second) of
+  // `body_text` left out as code that is not compiled (not the directives
+  // left out with them), in order.
+  std::string Filter(
+      std::string_view source, size_t body_begin, size_t body_end,
+      std::string_view body_text, std::vector<size_t>* origins,
+      std::vector<std::pair<size_t, size_t>>* not_compiled = nullptr);
 
   // Reads every directive of `text`, a whole file such as a header the
   // build includes first, from its start: after it, macros() holds what

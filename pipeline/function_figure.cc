@@ -20,11 +20,16 @@ Figure DrawFunctionFigure(const FoundFunction& f,
     const StatementTree tree =
         ArrangeDiagram(Widen(f.body_text), options.width,
                        DrawTimeLimitBefore(options.deadline));
-    return MakeDinFigure(tree, f.body_text, options.width, {options.labels});
+    Figure figure =
+        MakeDinFigure(tree, f.body_text, options.width, {options.labels});
+    MarkNotCompiled(figure, f.not_compiled);
+    return figure;
   }
   DiagramLayout layout = LayOutFunction(f, options);
   layout.tree = StatementTree();
-  return MakeFigure(layout, f.body_text, {options.labels});
+  Figure figure = MakeFigure(layout, f.body_text, {options.labels});
+  MarkNotCompiled(figure, f.not_compiled);
+  return figure;
 }
 
 }  // namespace qvb

@@ -62,7 +62,7 @@ void DrawEachFunctionText(std::string_view source, int width,
                           DrawDeadline deadline,
                           const MacroTable* active_only) {
   TextCollector collector(source, width, deadline, only_line, each);
-  WalkSource(source, only_functions, collector, active_only);
+  WalkSource(source, only_functions, collector, {active_only, true});
 }
 
 }  // namespace qvb

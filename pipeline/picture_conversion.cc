@@ -170,11 +170,17 @@ class ChosenWalk : public FunctionVisitor {
   Each each_;
 };
 
+// What the walk does with branches known not to be compiled.
+BranchChoice BranchesOf(const PictureOptions& options) {
+  if (options.active_only) return {options.active_only.get(), true};
+  return {options.known_macros.get(), false};
+}
+
 template <typename Each>
 void WalkChosen(std::string_view source, const PictureOptions& options,
                 Each each) {
   ChosenWalk<Each> walk(source, options, std::move(each));
-  WalkSource(source, options.only_functions, walk, options.active_only.get());
+  WalkSource(source, options.only_functions, walk, BranchesOf(options));
 }
 
 void PerFunctionFiles(std::string_view source, const PictureOptions& options,

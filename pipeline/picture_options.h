@@ -64,6 +64,10 @@ struct PictureOptions {
   int only_nth = -1;
   // As TextConversionOptions::active_only.
   std::shared_ptr<const MacroTable> active_only;
+  // Without active_only: what is known of the macros, by which the code of
+  // branches known not to be compiled is drawn greyed out. Null: nothing
+  // is greyed.
+  std::shared_ptr<const MacroTable> known_macros;
   // Past this, bodies are drawn without structure (see
   // EngineBodyConverter), in time near their size.
   DrawDeadline deadline = DrawDeadline::max();

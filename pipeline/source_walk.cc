@@ -32,9 +32,9 @@ std::vector<int> LinesOfBytes(std::string_view text, int first_line) {
 
 void WalkSource(std::string_view source,
                 const std::vector<std::string>& only_functions,
-                FunctionVisitor& visitor, const MacroTable* active_only) {
+                FunctionVisitor& visitor, BranchChoice choice) {
   std::optional<ActiveBranches> branches;
-  if (active_only) branches.emplace(*active_only);
+  if (choice.macros) branches.emplace(*choice.macros);
   SourceLexer lexer(source);
   SourceScanner scanner;
   TextWriter dropped(NullSink());
@@ -61,13 +61,16 @@ void WalkSource(std::string_view source,
       function.body_text = body.function_try
                                ? NormaliseFunctionTryBody(body.raw, &origins)
                                : NormaliseBody(body.raw, &origins);
-      if (branches) {
+      if (branches && choice.drop) {
         std::vector<size_t> kept;
         function.body_text =
             branches->Filter(source, function.body_begin, function.body_end,
                              function.body_text, &kept);
         for (size_t& k : kept) k = origins[k];
         origins = std::move(kept);
+      } else if (branches) {
+        branches->Filter(source, function.body_begin, function.body_end,
+                         function.body_text, nullptr, &function.not_compiled);
       }
       const std::vector<int> lines = LinesOfBytes(body.raw, body_line);
       function.body_lines.reserve(origins.size());

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lex/macro_table.h"
@@ -40,6 +41,9 @@ struct FoundFunction {
   // As long as body_text: the line (from 1) of the source that each byte
   // of body_text came from.
   std::vector<int> body_lines;
+  // When the walk marks what is not compiled: the ranges [first, second)
+  // of body_text in branches known not to be compiled, in order.
+  std::vector<std::pair<size_t, size_t>> not_compiled;
 };
 
 class FunctionVisitor {
@@ -51,12 +55,18 @@ class FunctionVisitor {
 // Tells `visitor` of every function body of `source` that a conversion
 // would meet, in source order; with `only_functions` not empty, of the
 // chosen ones only (IsChosen). The visitor may throw; the walk then ends.
-// With `active_only`, each body_text holds only what those macros show to
-// be compiled (ActiveBranches), its body_lines to match.
+// How a walk treats the branches of conditionals known not to be compiled
+// (ActiveBranches, with `macros`).
+struct BranchChoice {
+  const MacroTable* macros = nullptr;  // null: as written, nothing known
+  // Left out of body_text (body_lines to match); otherwise kept and named
+  // in FoundFunction::not_compiled.
+  bool drop = false;
+};
+
 void WalkSource(std::string_view source,
                 const std::vector<std::string>& only_functions,
-                FunctionVisitor& visitor,
-                const MacroTable* active_only = nullptr);
+                FunctionVisitor& visitor, BranchChoice branches = {});
 
 }  // namespace qvb
 

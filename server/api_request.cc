@@ -357,6 +357,15 @@ std::shared_ptr<const MacroTable> RequestMacros(const ApiRequest& request) {
   return macros;
 }
 
+std::shared_ptr<const MacroTable> SourceOwnMacros() {
+  static const std::shared_ptr<const MacroTable> kOwn = [] {
+    auto macros = std::make_shared<MacroTable>();
+    macros->SetUnlistedUnknown(true);
+    return macros;
+  }();
+  return kOwn;
+}
+
 ApiRefusal TookTooLong() {
   return ApiRefusal{413,
                     "this request takes longer to answer than the server "

@@ -52,6 +52,11 @@ inline constexpr size_t kMaxApiMacros = 1000;
 // does not ask for it.
 std::shared_ptr<const MacroTable> RequestMacros(const ApiRequest& request);
 
+// What is known of the macros of a source sent without the build's flags:
+// only what it defines itself, so that pictures grey out `#if 0` and the
+// like.
+std::shared_ptr<const MacroTable> SourceOwnMacros();
+
 // When a request must be done by; past it, the work ends with
 // TookTooLong().
 using ApiDeadline = std::chrono::steady_clock::time_point;

@@ -8,6 +8,7 @@
 
 #include "pipeline/picture_conversion.h"
 #include "platform/errors.h"
+#include "server/api_request.h"
 #include "server/json_api.h"
 
 namespace qvb {
@@ -128,6 +129,7 @@ struct EmbedChoice {
 EmbedChoice ReadQuery(std::string_view query) {
   EmbedChoice choice;
   choice.options.format = PictureFormat::kSvg;
+  choice.options.known_macros = SourceOwnMacros();
   while (!query.empty()) {
     const size_t amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);

@@ -83,6 +83,7 @@ PictureOptions PictureOptionsOf(const ApiRequest& request, PictureFormat format,
   options.only_functions = OnlyFunctions(request);
   options.only_line = request.line;
   options.active_only = RequestMacros(request);
+  if (!options.active_only) options.known_macros = SourceOwnMacros();
   return options;
 }
 

@@ -137,6 +137,39 @@ TEST_F(VonsActiveOnlyTest, TheBuildsOwnFlagsChooseForEachFile) {
   EXPECT_TRUE(Has(one.out, "other(x)")) << one.out;
 }
 
+// Without --active-only a picture draws every branch, and greys out the
+// code of those known not to be compiled: #if 0 always, the others as the
+// build's flags tell.
+TEST_F(VonsActiveOnlyTest, PicturesGreyOutWhatIsNotCompiled) {
+  const std::string source = temp_.Write(
+      "grey.c",
+      "int f(int x)\n{\n#ifdef _WIN32\n  x = win(x);\n#else\n"
+      "  x = other(x);\n#endif\n#if 0\n  dead(x);\n#endif\n  return x;\n}\n");
+  auto muted = [](const std::string& svg, const std::string& text) {
+    return Has(svg, ("class=\"off\" fill=\"#9a9a9a\" xml:space=\"preserve\">" +
+                     text + "</text>")
+                        .c_str());
+  };
+  const ProcessResult own = Vons({"convert", source, "--format", "svg"});
+  ASSERT_EQ(own.exit_code, 0) << own.err;
+  EXPECT_TRUE(muted(own.out, "dead(x);")) << own.out;
+  EXPECT_FALSE(muted(own.out, "x = win(x);"));
+  EXPECT_FALSE(muted(own.out, "x = other(x);"));
+  EXPECT_TRUE(Has(own.out, "#ifdef _WIN32"));
+  const ProcessResult linux_build =
+      Vons({"convert", source, "--format", "svg", "-D", "__linux__"});
+  ASSERT_EQ(linux_build.exit_code, 0) << linux_build.err;
+  EXPECT_TRUE(muted(linux_build.out, "x = win(x);"));
+  EXPECT_FALSE(muted(linux_build.out, "x = other(x);"));
+  EXPECT_TRUE(muted(linux_build.out, "dead(x);"));
+  // PNG and PDF paint the same figure.
+  for (const char* format : {"png", "pdf"}) {
+    const ProcessResult r = Vons({"convert", source, "--format", format, "-D",
+                                  "__linux__", "-o", dir_ + "grey." + format});
+    EXPECT_EQ(r.exit_code, 0) << format << r.err;
+  }
+}
+
 TEST_F(VonsActiveOnlyTest, BadFlagsAreUsageErrors) {
   struct Case {
     std::vector<std::string> flags;
@@ -144,7 +177,8 @@ TEST_F(VonsActiveOnlyTest, BadFlagsAreUsageErrors) {
   } cases[] = {
       {{"-D", "X"},
        "vons: -D, -U and --compile-commands choose the branches "
-       "--active-only draws; add --active-only\n"},
+       "--active-only draws (and pictures grey out); add --active-only or "
+       "--format\n"},
       {{"--active-only", "-D", "1X"},
        "vons: invalid -D argument \"1X\": it does not begin with a macro "
        "name\n"},
