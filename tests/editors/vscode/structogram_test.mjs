@@ -271,20 +271,31 @@ try {
   // elements of lines it scrolls away).
   await goToLine(36);
   await viewShowing('queue_pop at line 36', (x) => x.title.includes('queue_pop'));
-  const lens = await until('the lens above queue_push', async () => {
-    const as = await page.$$('.monaco-editor .codelens-decoration a');
-    for (const a of as) {
-      const top = await a.evaluate((e) => e.getBoundingClientRect().top);
-      const line = await page.$$eval('.monaco-editor .view-line', (ls, t) => {
-        const next = ls.map((l) => ({ top: l.getBoundingClientRect().top, text: l.textContent.replace(/\s+/g, ' ') }))
-          .filter((l) => l.top > t).sort((x, y) => x.top - y.top)[0];
-        return next ? next.text : '';
-      }, top);
-      if (line.includes('int queue_push(')) return a;
+  // Where the lens above queue_push stands, found and read in one step in
+  // the page: the editor renders lenses anew as it likes, so an element
+  // held across steps may be gone by the time it is clicked.
+  const lensAt = () => page.evaluate(() => {
+    const lines = [...document.querySelectorAll('.monaco-editor .view-line')].map((l) => ({
+      top: l.getBoundingClientRect().top, text: l.textContent.replace(/\s+/g, ' ') }));
+    for (const a of document.querySelectorAll('.monaco-editor .codelens-decoration a')) {
+      const r = a.getBoundingClientRect();
+      const next = lines.filter((l) => l.top > r.top).sort((x, y) => x.top - y.top)[0];
+      if (r.width > 0 && next && next.text.includes('int queue_push(')) {
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      }
     }
     return null;
   });
-  await lens.click();
+  for (let attempt = 1; ; ++attempt) {
+    const at = await until('the lens above queue_push', lensAt);
+    await page.mouse.click(at.x, at.y);
+    try {
+      await until('queue_push after the code lens', async () => (await view())?.title?.includes('queue_push'), 5000);
+      break;
+    } catch (e) {
+      if (attempt === 3) throw e;
+    }
+  }
   v = await viewShowing('queue_push after the code lens', (x) => x.title.includes('queue_push'));
   check(true, 'the code lens shows its function');
 
