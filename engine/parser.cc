@@ -359,6 +359,15 @@ void StatementParser::CloseConditionals(Node* body, uint32_t start,
   EmitTrivia(body, last + 1, depth);
 }
 
+bool StatementParser::UnderAlternatives(uint32_t word, uint32_t end) const {
+  if (word == 0 || pos_ >= end) return false;
+  const Token& d = t_[word - 1];
+  // The next branch must begin right after this header (or its brace).
+  const uint32_t next = Is(pos_, u'{') ? pos_ + 1 : pos_;
+  return d.kind == TokenKind::kDirective && d.branch == stream_ &&
+         d.match == next;
+}
+
 bool StatementParser::OpensTryBlock(uint32_t k, uint32_t end) const {
   uint32_t j = k + 1;
   while (j < end && Trivia(j)) ++j;
@@ -388,11 +397,29 @@ bool StatementParser::HeaderWithParens(uint32_t end, Span* header) {
 }
 
 void StatementParser::ParseLoop(Node* seq, uint32_t end, int depth) {
+  const uint32_t word = pos_;
   Span header;
   if (!HeaderWithParens(end, &header)) return ParseSimple(seq, end, depth);
+  // Other headers in the other branches of a conditional join this one's
+  // cell, as an if's do.
+  const uint32_t headers_end = pos_;
+  uint32_t after = pos_;
+  const uint32_t brace = UnderAlternatives(word, end)
+                             ? AlternativeHeaders(word, end, &header, &after)
+                             : kNoMatch;
+  if (after != headers_end) OpenerJoinsHeaders(seq, word, end, &header);
+  pos_ = after;
   Node* n = tree_.Make(NodeKind::kHeaded);
   n->text = header;
-  n->children.push_back(Body(end, depth));
+  if (brace != kNoMatch) {  // the body's block began before the headers
+    const uint32_t close = Partner(brace, end);
+    Node* body = tree_.Make(NodeKind::kSequence);
+    ParseSequence(body, close, depth + 2);
+    pos_ = close + 1;
+    n->children.push_back(body);
+  } else {
+    n->children.push_back(Body(end, depth));
+  }
   seq->children.push_back(n);
 }
 

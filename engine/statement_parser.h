@@ -121,6 +121,12 @@ class StatementParser : private TokenView {
 
   // Index of the first token after trivia from pos_, or end.
   uint32_t PeekPastTrivia(uint32_t end) const;
+  // Whether the keyword at `word`, its header read up to pos_, stands
+  // alone in its branch: the directive right before it opens a
+  // conditional whose next branch begins right after the header (or its
+  // brace). Only then may a loop or switch have other headers in the
+  // other branches.
+  bool UnderAlternatives(uint32_t word, uint32_t end) const;
   // Whether the `try` (or `__try`) at k opens a try block: its compound
   // statement follows. In C, `try` is an ordinary name (`try("x", 1);`).
   bool OpensTryBlock(uint32_t k, uint32_t end) const;

@@ -10,8 +10,31 @@
 namespace qvb {
 
 void StatementParser::ParseSwitch(Node* seq, uint32_t end, int depth) {
+  const uint32_t word = pos_;
   Span header;
   if (!HeaderWithParens(end, &header)) return ParseSimple(seq, end, depth);
+  // Other headers in the other branches of a conditional join this one's
+  // cell, as an if's do.
+  const uint32_t headers_end = pos_;
+  uint32_t after = pos_;
+  const uint32_t brace = UnderAlternatives(word, end)
+                             ? AlternativeHeaders(word, end, &header, &after)
+                             : kNoMatch;
+  if (after != headers_end) OpenerJoinsHeaders(seq, word, end, &header);
+  if (brace != kNoMatch) {  // the block began before the headers
+    Node* n = tree_.Make(NodeKind::kMulti);
+    n->text = header;
+    const uint32_t close = Partner(brace, end);
+    pos_ = after;
+    std::vector<uint32_t> pending;
+    CaseGroups(n, close, depth, &pending);
+    FlushLabels(&pending, LastGroup(n).body);
+    pos_ = close + 1;
+    FinishCaseGroups(s_, n);
+    seq->children.push_back(n);
+    return;
+  }
+  pos_ = after;
   if (pos_ >= end || !Is(pos_, u'{')) {
     Node* n = tree_.Make(NodeKind::kHeaded);
     n->text = header;

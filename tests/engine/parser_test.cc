@@ -152,6 +152,31 @@ TEST(Parser, FallThroughIsMeantOnlyWhenTheLastStatementSaysSo) {
   }
 }
 
+// Alternative loop and switch headers under a conditional share one cell,
+// directives included, as an if's do; the body after them is the loop's.
+TEST(Parser, AlternativeLoopAndSwitchHeadersShareOneCell) {
+  struct Case {
+    const char16_t* body;
+    const char* shape;
+  } kCases[] = {
+      {u"\n#if A\nwhile (x > 0) {\n#else\nwhile (x > 1) {\n#endif\nx--; } "
+       u"return x; }",
+       "[loop(#if A\nwhile (x > 0) {\n#else\nwhile (x > 1) {\n#endif)['x--;'] "
+       "'return x;']"},
+      {u"\n#if A\nfor (;;)\n#else\nfor (i = 0; i < n; i++)\n#endif\n{ y(); "
+       u"} }",
+       "[loop(#if A\nfor (;;)\n#else\nfor (i = 0; i < n; i++)\n#endif)"
+       "['y();']]"},
+      {u"\n#ifdef W\nswitch (x) {\n#else\nswitch (x + 1) {\n#endif\ncase 1: "
+       u"y(); break; default: z(); } }",
+       "[multi(#ifdef W\nswitch (x) {\n#else\nswitch (x + 1) {\n#endif)"
+       "{case 1::['y();']}{default::['z();']}]"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Parsed(c.body, ParseDepth::Nested(kMaxNesting)), c.shape);
+  }
+}
+
 // In C, `try` may be a function or a macro; only `try {` (or `__try {`)
 // opens a try block.
 TEST(Parser, TryIsABlockOnlyBeforeItsBrace) {
