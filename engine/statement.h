@@ -40,6 +40,9 @@ struct Group {
   std::vector<Span> labels;
   Node* body = nullptr;  // a kSequence
   bool falls_through = false;
+  // Its body ended in a `break;` that was taken off (it goes without
+  // saying in a picture), so that the switch is known to be left by it.
+  bool breaks = false;
 };
 
 struct Node {
