@@ -327,13 +327,16 @@ try {
     return { w: r.width, h: r.height };
   });
   const outer = await page.evaluate(() => {
+    // The view stands beside the editor, in the right half of the page.
     const frames = [...document.querySelectorAll('iframe')].map((f) => f.getBoundingClientRect())
-      .filter((r) => r.width > 100 && r.height > 100);
+      .filter((r) => r.width > 100 && r.height > 100 && r.x > window.innerWidth / 2);
     const r = frames[frames.length - 1];
     return r ? { x: r.x, y: r.y, width: r.width, height: r.height } : null;
   });
   check(outer !== null && box.w > 100 && box.h > 50, `the view has a real size: ${JSON.stringify({ outer, box })}`);
-  const share = await page.evaluate(async (data) => {
+  // Measured until the view has painted (a busy machine may take a while
+  // after the picture arrived), at most 15 s.
+  const inkOf = async () => page.evaluate(async (data) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + data;
     await img.decode();
@@ -350,6 +353,12 @@ try {
     }
     return ink / (px.length / 4);
   }, await page.screenshot({ encoding: 'base64', clip: outer }));
+  let share = 0;
+  for (const end = Date.now() + 15000; Date.now() < end;) {
+    share = await inkOf();
+    if (share > 0.01) break;
+    await new Promise((r) => setTimeout(r, 250));
+  }
   check(share > 0.01, `the view's screenshot is not blank (${(share * 100).toFixed(1)} % ink): ${final}`);
 
   if (process.env.QVB_MEASURE) {
