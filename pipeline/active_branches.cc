@@ -40,26 +40,25 @@ void AppendAsIf(std::string_view directive, size_t offset, std::string& out,
 ActiveBranches::ActiveBranches(MacroTable macros)
     : macros_(std::move(macros)) {}
 
-bool ActiveBranches::Dropped() const {
+void ActiveBranches::Recount() {
+  dropped_ = uncertain_ = false;
   for (const Frame& f : frames_) {
-    if (f.kind == FrameKind::kInert ||
-        (f.kind == FrameKind::kDecided && !f.taking)) {
-      return true;
-    }
+    dropped_ = dropped_ || f.kind == FrameKind::kInert ||
+               (f.kind == FrameKind::kDecided && !f.taking);
+    uncertain_ = uncertain_ || f.kind == FrameKind::kUndetermined;
   }
-  return false;
-}
-
-bool ActiveBranches::Uncertain() const {
-  for (const Frame& f : frames_) {
-    if (f.kind == FrameKind::kUndetermined) return true;
-  }
-  return false;
 }
 
 ActiveBranches::Verdict ActiveBranches::Directive(std::string_view directive) {
+  const Verdict verdict = ApplyDirective(directive);
+  Recount();
+  return verdict;
+}
+
+ActiveBranches::Verdict ActiveBranches::ApplyDirective(
+    std::string_view directive) {
   const ConditionalDirective kind = ClassifyDirective(directive);
-  const bool dropped = Dropped();
+  const bool dropped = dropped_;
   switch (kind.kind) {
     case Conditional::kIf: {
       if (dropped) {
@@ -108,7 +107,7 @@ ActiveBranches::Verdict ActiveBranches::Directive(std::string_view directive) {
       break;
   }
   if (dropped) return Verdict::kDrop;
-  if (Uncertain()) {
+  if (uncertain_) {
     macros_.ApplyDirectiveAsUnknown(directive);
   } else {
     macros_.ApplyDirective(directive);
@@ -134,6 +133,7 @@ void ActiveBranches::ReadFile(std::string_view text) {
   ReadSource(text, text.size());
   position_ = 0;
   frames_.clear();
+  Recount();
 }
 
 std::string ActiveBranches::Filter(
@@ -145,6 +145,18 @@ std::string ActiveBranches::Filter(
   out.reserve(body_text.size());
   if (origins) origins->clear();
   if (not_compiled) not_compiled->clear();
+  // Most bodies hold no directive: where the code is compiled, all of it
+  // stays, with nothing to read.
+  if (!dropped_ && body_text.find('#') == std::string_view::npos &&
+      body_text.find("%:") == std::string_view::npos) {
+    if (origins) {
+      origins->resize(body_text.size());
+      for (size_t i = 0; i < body_text.size(); ++i) (*origins)[i] = i;
+    }
+    position_ = body_end;
+    line_has_code_ = true;
+    return std::string(body_text);
+  }
   auto keep = [&](size_t begin, size_t end) {
     out.append(body_text.substr(begin, end - begin));
     if (origins) {
@@ -173,7 +185,7 @@ std::string ActiveBranches::Filter(
         t.end == body_text.size() && t.kind == SourceTokenKind::kCloseBrace;
     if (line_end && after_directive) {
       if (directive_kept) keep(t.begin, t.end);
-    } else if (last || !Dropped()) {
+    } else if (last || !dropped_) {
       keep(t.begin, t.end);
     } else if (not_compiled) {
       if (!not_compiled->empty() && not_compiled->back().second == t.begin) {

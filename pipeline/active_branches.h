@@ -68,14 +68,17 @@ class ActiveBranches {
   enum class Verdict { kDrop, kKeep, kKeepAsIf };
 
   void ReadSource(std::string_view source, size_t end);
+  // Applies `directive` to the frames and the macros, then Recount().
   Verdict Directive(std::string_view directive);
-  // Whether the code at the present point is left out.
-  bool Dropped() const;
-  // Whether an enclosing conditional is undetermined.
-  bool Uncertain() const;
+  Verdict ApplyDirective(std::string_view directive);
+  // Sets dropped_ and uncertain_ from frames_, which only directives
+  // change: the tokens between them ask these once each.
+  void Recount();
 
   MacroTable macros_;
   std::vector<Frame> frames_;
+  bool dropped_ = false;    // the code at the present point is left out
+  bool uncertain_ = false;  // an enclosing conditional is undetermined
   size_t position_ = 0;
   bool line_has_code_ = false;
 };
