@@ -16,6 +16,19 @@
 namespace qvb {
 namespace {
 
+// Two functions with the shapes a person looks for in the pane.
+constexpr char kTwoQueueFunctions[] =
+    "int queue_pop(struct queue *q, int *value)\n{\n"
+    "  if (q->count == 0)\n    return -1;\n"
+    "  *value = q->items[q->head];\n"
+    "  q->head = (q->head + 1) % QUEUE_SIZE;\n  q->count--;\n"
+    "  return 0;\n}\n\n"
+    "void queue_drop_negative(struct queue *q)\n{\n  int kept = 0;\n"
+    "  for (int i = 0; i < q->count; i++) {\n"
+    "    switch (q->items[i] > 0) {\n    case 1: kept++; break;\n"
+    "    default: q->items[i] = 0;\n    }\n  }\n"
+    "  q->count = kept;\n}\n";
+
 class FeedbackTest : public MainWindowTest {};
 
 TEST_F(FeedbackTest, TheStatusLineSaysWhatHappened) {
@@ -34,17 +47,7 @@ TEST_F(FeedbackTest, TheStatusLineSaysWhatHappened) {
   EXPECT_EQ(messages_[1].text, "File not found!");
   EXPECT_EQ(f.StatusLine->toolTip(), "Not found: missing.c");
 
-  clipboard_ =
-      "int queue_pop(struct queue *q, int *value)\n{\n"
-      "  if (q->count == 0)\n    return -1;\n"
-      "  *value = q->items[q->head];\n"
-      "  q->head = (q->head + 1) % QUEUE_SIZE;\n  q->count--;\n"
-      "  return 0;\n}\n\n"
-      "void queue_drop_negative(struct queue *q)\n{\n  int kept = 0;\n"
-      "  for (int i = 0; i < q->count; i++) {\n"
-      "    switch (q->items[i] > 0) {\n    case 1: kept++; break;\n"
-      "    default: q->items[i] = 0;\n    }\n  }\n"
-      "  q->count = kept;\n}\n";
+  clipboard_ = "int f(void)\n{\n  return 1;\n}\n";
   f.ConvertClipboard();
   EXPECT_EQ(messages_.size(), 2u);
   const QString done =
@@ -113,17 +116,7 @@ TEST_F(FeedbackTest, Screenshots) {
   MainWindow& f = Window();
   f.show();
   const QImage first = f.grab().toImage();
-  clipboard_ =
-      "int queue_pop(struct queue *q, int *value)\n{\n"
-      "  if (q->count == 0)\n    return -1;\n"
-      "  *value = q->items[q->head];\n"
-      "  q->head = (q->head + 1) % QUEUE_SIZE;\n  q->count--;\n"
-      "  return 0;\n}\n\n"
-      "void queue_drop_negative(struct queue *q)\n{\n  int kept = 0;\n"
-      "  for (int i = 0; i < q->count; i++) {\n"
-      "    switch (q->items[i] > 0) {\n    case 1: kept++; break;\n"
-      "    default: q->items[i] = 0;\n    }\n  }\n"
-      "  q->count = kept;\n}\n";
+  clipboard_ = kTwoQueueFunctions;
   f.ConvertClipboard();
   const QImage done = f.grab().toImage();
   QDir().mkpath(QVB_SCREENSHOT_DIR);
