@@ -15,32 +15,9 @@ vons=$(realpath "$build/cli/vons")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-python3 - "$dir" <<'PY'
-import sys
-out = sys.argv[1]
-small = "int tiny(int a)\n{\n  return a + 1;\n}\n"
-open(out + "/tiny.c", "w").write(small)
-parts = []
-for i in range(30):
-    parts.append(f"static int helper{i}(int *a, int n)\n{{\n  int s = 0;\n"
-                 f"  for (int k = 0; k < n; k++)\n    if (a[k] > {i}) s += a[k];\n"
-                 f"  return s;\n}}\n\n")
-body = ["int big(int *a, int n)\n{\n  int s = 0;\n"]
-for i in range(36):
-    body.append(f"  if (a[{i}] > n) {{\n    s += helper{i % 30}(a, n);\n"
-                f"    while (s > {i * 7}) s /= 2;\n  }} else {{\n"
-                f"    switch (a[{i}] & 3) {{\n    case 0: s++; break;\n"
-                f"    case 1: s--; break;\n    default: s = 0;\n    }}\n  }}\n")
-body.append("  return s;\n}\n\n")
-parts.append("".join(body))
-for i in range(30, 59):
-    parts.append(f"int after{i}(int x)\n{{\n  return x * {i};\n}}\n\n")
-text = "".join(parts)
-open(out + "/long.c", "w").write(text)
-line = text[: text.index("int big(")].count("\n") + 1
-open(out + "/line", "w").write(str(line + 150))
-PY
-line=$(cat "$dir/line")
+printf 'int tiny(int a)\n{\n  return a + 1;\n}\n' >"$dir/tiny.c"
+python3 "$(dirname "$0")/long_source.py" "$dir"
+line=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["big"])' "$dir/long.json")
 
 # Median and 90th percentile, in milliseconds, of `runs` runs of "$@" with
 # standard input from $input.

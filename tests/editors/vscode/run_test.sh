@@ -96,28 +96,7 @@ common=(--user-data-dir "$tmp/user" --extensions-dir "$tmp/extensions"
 }
 cp "$src"/examples/*.c "$src"/examples/*.cpp "$tmp/workspace/"
 if [ -n "${QVB_MEASURE:-}" ]; then
-  # 30 small functions, one of about 300 lines, 29 small ones after it.
-  python3 - "$tmp/workspace" <<'PY'
-import json, sys
-out = sys.argv[1]
-parts = [f"static int helper{i}(int *a, int n)\n{{\n  int s = 0;\n"
-         f"  for (int k = 0; k < n; k++)\n    if (a[k] > {i}) s += a[k];\n"
-         f"  return s;\n}}\n\n" for i in range(30)]
-body = ["int big(int *a, int n)\n{\n  int s = 0;\n"]
-for i in range(36):
-    body.append(f"  if (a[{i}] > n) {{\n    s += helper{i % 30}(a, n);\n"
-                f"    while (s > {i * 7}) s /= 2;\n  }} else {{\n"
-                f"    switch (a[{i}] & 3) {{\n    case 0: s++; break;\n"
-                f"    case 1: s--; break;\n    default: s = 0;\n    }}\n  }}\n")
-body.append("  return s;\n}\n\n")
-parts.append("".join(body))
-parts += [f"int after{i}(int x)\n{{\n  return x * {i};\n}}\n\n" for i in range(30, 59)]
-text = "".join(parts)
-big = text[: text.index("int big(")].count("\n") + 1
-small = text[: text.index("int after30(")].count("\n") + 3
-open(out + "/long.c", "w").write(text)
-json.dump({"big": big + 150, "small": small}, open(out + "/long.json", "w"))
-PY
+  python3 "$src/bench/cli/long_source.py" "$tmp/workspace"
 fi
 
 # Port 0: the system picks a free one, which code-server names in its log.
