@@ -142,6 +142,27 @@ TEST(Parser, FallThroughIsMeantOnlyWhenTheLastStatementSaysSo) {
       {"Q_FALLTHROUGH();", false},
       {"ZEND_FALLTHROUGH;", false},
       {"return 1;", false},
+      // A last statement that cannot complete: an endless loop no break
+      // leaves, a switch with a default whose every way out returns, a try
+      // whose block and handlers all return, a do-while that returns. A
+      // break or goto out of them (not an inner loop's or switch's break)
+      // lets them complete.
+      {"for (;;) { x(); }", false},
+      {"while (1) { x(); }", false},
+      {"for (;;) { if (a) break; }", true},
+      {"for (;;) { if (a) goto out; }", true},
+      {"while (true) { switch (q) { case 0: break; } }", false},
+      {"while (1) { for (;;) { break; } }", false},
+      {"switch (q) { case 0: return 1; default: return 2; }", false},
+      {"switch (q) { case 0: return 1; }", true},
+      {"switch (q) { case 0: break; default: return 2; }", true},
+      {"switch (q) { case 0: if (a) break; return 1; default: return 2; }",
+       true},
+      {"try { return 1; } catch (E e) { return 2; }", false},
+      {"try { return 1; } catch (E e) { log(); }", true},
+      {"do { return 1; } while (0);", false},
+      {"do { if (a) continue; return 1; } while (0);", true},
+      {"while (x) { x(); }", true},
   };
   for (const Case& c : kCases) {
     const std::u16string body =
@@ -197,42 +218,6 @@ TEST(Parser, TryIsABlockOnlyBeforeItsBrace) {
   for (const Case& c : kCases) {
     EXPECT_EQ(Parsed(Widen(c.body), ParseDepth::Nested(kMaxNesting)), c.shape)
         << c.body;
-  }
-}
-
-// A case group whose last statement cannot complete does not fall through:
-// an endless loop left by no break, a switch with a default whose every
-// way out returns, a try whose block and handlers all return, a do-while
-// that returns. A break or goto out of them (not an inner loop's or
-// switch's break) lets them complete.
-TEST(Parser, GroupsThatCannotCompleteDoNotFallThrough) {
-  struct Case {
-    const char* last;
-    bool falls;
-  } kCases[] = {
-      {"for (;;) { x(); }", false},
-      {"while (1) { x(); }", false},
-      {"for (;;) { if (a) break; }", true},
-      {"for (;;) { if (a) goto out; }", true},
-      {"while (true) { switch (q) { case 0: break; } }", false},
-      {"while (1) { for (;;) { break; } }", false},
-      {"switch (q) { case 0: return 1; default: return 2; }", false},
-      {"switch (q) { case 0: return 1; }", true},
-      {"switch (q) { case 0: break; default: return 2; }", true},
-      {"switch (q) { case 0: if (a) break; return 1; default: return 2; }",
-       true},
-      {"try { return 1; } catch (E e) { return 2; }", false},
-      {"try { return 1; } catch (E e) { log(); }", true},
-      {"do { return 1; } while (0);", false},
-      {"do { if (a) continue; return 1; } while (0);", true},
-      {"while (x) { x(); }", true},
-  };
-  for (const Case& c : kCases) {
-    const std::u16string body =
-        Widen(std::string("switch (v) { case 1: ") + c.last + " case 2: y; }");
-    const std::string shape = Parsed(body, ParseDepth::Nested(kMaxNesting));
-    EXPECT_EQ(shape.find(" falls}") != std::string::npos, c.falls)
-        << c.last << " " << shape;
   }
 }
 
